@@ -1,0 +1,17 @@
+// hud.h -- sound effects, shadowed text, the heads-up display, the banners
+// and the walks that draw the scene's objects.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+class VarPack;
+
+void PlaySfx(const SoundRef& sound, float relative_volume, float pan);
+void DrawShadowText(const std::string& text, int x, int y);
+std::string OnOff(int flag);
+void DrawHUD(VarPack& vp);
+void DrawMessages(VarPack& vp);
+void DrawObjects();
+void DrawSmokeTrails();

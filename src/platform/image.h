@@ -1,0 +1,42 @@
+// image.h -- the image and pixmap records behind ImageRef and PixmapRef.
+#pragma once
+
+#include <cstdint>
+
+#include "backend.h"
+
+// A picture loaded for drawing. The pixels stay on the CPU for the
+// pixel-accurate collision test; the backend holds a texture made from them.
+class TImage {
+ public:
+  TImage(platform::Rgba8Image pixels, int flags, float handle_x, float handle_y);
+  ~TImage();  // releases the texture
+  TImage(const TImage&) = delete;
+  TImage& operator=(const TImage&) = delete;
+
+  int width() const { return pixels_.width; }
+  int height() const { return pixels_.height; }
+  int flags() const { return flags_; }
+  float handle_x() const { return handle_x_; }
+  float handle_y() const { return handle_y_; }
+  const platform::Rgba8Image& pixels() const { return pixels_; }
+  // The backend's texture, made on first use.
+  platform::TextureId texture() const;
+
+ private:
+  platform::Rgba8Image pixels_;
+  int flags_;
+  float handle_x_;
+  float handle_y_;
+  mutable platform::TextureId texture_ = 0;
+};
+
+// Pixels grabbed from the back buffer, for saving.
+class TPixmap {
+ public:
+  explicit TPixmap(platform::Rgba8Image pixels) : pixels_(std::move(pixels)) {}
+  const platform::Rgba8Image& pixels() const { return pixels_; }
+
+ private:
+  platform::Rgba8Image pixels_;
+};
