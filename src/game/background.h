@@ -48,6 +48,10 @@ class Background {
   int backsgn = 0;
   int bgtoggle = 0;
   std::array<std::unique_ptr<Debris>, 100> debrisitem;
+
+ private:
+  void Turn();       // one animated frame of the rotation
+  void SweepTint();  // one animated frame of the colour sweep
 };
 
 double Distance(float x1, float y1, float x2, float y2);

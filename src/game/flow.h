@@ -32,3 +32,9 @@ void PauseGame(VarPack& vp);
 void SetState(int state);
 std::string StateName(const std::string& state_text);
 void DrawStateText();
+
+// Puts the system pointer where VMouseX and VMouseY read the game position
+// (x, y): the bar offsets of the current virtual screen are added.
+void MovePointerToGame(float x, float y);
+// Where Space saves the screenshot.
+std::string ScreenshotPath();

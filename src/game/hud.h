@@ -11,6 +11,8 @@ class VarPack;
 void PlaySfx(const SoundRef& sound, float relative_volume, float pan);
 void DrawShadowText(const std::string& text, int x, int y);
 std::string OnOff(int flag);
+// The local time of day at the bottom right, 20 units from the edge.
+void DrawClock();
 void DrawHUD(VarPack& vp);
 void DrawMessages(VarPack& vp);
 void DrawObjects();

@@ -29,6 +29,7 @@ class TImage {
   float handle_x_;
   float handle_y_;
   mutable platform::TextureId texture_ = 0;
+  mutable std::uint64_t texture_generation_ = 0;  // the backend that made texture_
 };
 
 // Pixels grabbed from the back buffer, for saving.

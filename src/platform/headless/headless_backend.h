@@ -101,6 +101,7 @@ class HeadlessBackend : public Backend {
   std::string title_;
   Rgba8Image back_buffer_;
   Point last_warp_;
+  Point pointer_;  // where the queued moves have put the pointer, for their relative motion
   std::uint32_t now_ = 0;
   std::uint32_t frame_time_ = 0;
   int flips_ = 0;

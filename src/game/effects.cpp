@@ -1,0 +1,218 @@
+// effects.cpp -- explosion particles, floating score pop-ups and the rocket's
+// exhaust and smoke trails.
+#include "game/effects.h"
+
+#include <array>
+#include <string>
+
+#include "game/hud.h"
+#include "game/startup.h"
+#include "platform/platform.h"
+
+std::shared_ptr<ObjectList<ExplosionParticle>> ExplosionParticle::list;
+std::shared_ptr<ObjectList<Score>> Score::list;
+std::shared_ptr<ObjectList<Trail>> Trail::list;
+
+namespace {
+
+struct Rgb {
+  int r;
+  int g;
+  int b;
+};
+
+// Shared by explosion particles and exhaust: white, orange, yellow, red.
+constexpr std::array<Rgb, 4> kFireColors = {{
+    {255, 255, 255},
+    {255, 127, 0},
+    {255, 255, 0},
+    {255, 0, 0},
+}};
+
+Rgb RandomFireColor() {
+  return kFireColors[static_cast<std::size_t>(RandomInt(0, 3))];
+}
+
+// A colour component under a fade multiplier; the wide product is truncated.
+int Faded(int component, float fade) {
+  return static_cast<int>(component * static_cast<double>(fade));
+}
+
+// Per-update fade of a particle: the 32-bit step, so that 100 updates leave
+// it just above zero.
+constexpr float kParticleFadeStep = 0.01f;
+constexpr float kScoreStartSpeed = 0.5f;
+constexpr float kSmokeSpreadPerWidth = 0.05f;
+
+}  // namespace
+
+// --- ExplosionParticle ------------------------------------------------------
+
+std::shared_ptr<ExplosionParticle> ExplosionParticle::New() {
+  return AppendNew<ExplosionParticle>(list);
+}
+
+void ExplosionParticle::UpdateAll(int flag) {
+  if (flag == 0) return;
+  auto walked = list;  // kept alive even if the walk replaces the list
+  if (!walked) return;
+  walked->ForEach([](ExplosionParticle& particle) { particle.Update(); });
+}
+
+void ExplosionParticle::Destroy() { Unlist(); }
+
+void ExplosionParticle::Explode(float x, float y, int count) {
+  PlaySfx(snd_hit, 1.0f, static_cast<float>(x / 320.0 - 1.0));
+  const int ix = static_cast<int>(x);
+  const int iy = static_cast<int>(y);
+  for (int i = 0; i < count; ++i) Create(ix, iy);
+}
+
+std::shared_ptr<ExplosionParticle> ExplosionParticle::Create(int x, int y) {
+  auto particle = New();
+  particle->x = static_cast<float>(x);
+  particle->y = static_cast<float>(y);
+  // The draws go in this order so a seeded burst replays exactly.
+  particle->xs = RandomFloat(-8.0f, 8.0f);
+  particle->ys = RandomFloat(-8.0f, 8.0f);
+  const Rgb color = RandomFireColor();
+  particle->r = color.r;
+  particle->g = color.g;
+  particle->b = color.b;
+  particle->width = RandomInt(1, 8);
+  particle->height = particle->width;
+  return particle;
+}
+
+void ExplosionParticle::Update() {
+  alpha = static_cast<float>(static_cast<double>(alpha) - kParticleFadeStep);
+  ys = static_cast<float>(static_cast<double>(ys) + gravity);
+  x = static_cast<float>(static_cast<double>(x) + xs);
+  y = static_cast<float>(static_cast<double>(y) + ys);
+  if (y > 480.0f) {
+    Destroy();
+  } else if (alpha < 0.0f) {
+    Destroy();
+  }
+}
+
+void ExplosionParticle::Draw() {
+  SetAlpha(static_cast<float>(static_cast<double>(alpha) * fade_alpha));
+  SetBlend(BLEND_ALPHA);
+  SetColor(Faded(r, fade_red), Faded(g, fade_green), Faded(b, fade_blue));
+  SetRotation(0.0f);
+  SetScale(1.0f, 1.0f);
+  DrawRect(x, y, static_cast<float>(width), static_cast<float>(height));
+}
+
+void ExplosionParticle::DrawAll() {
+  auto walked = list;
+  if (!walked) return;
+  walked->ForEach([](ExplosionParticle& particle) { particle.Draw(); });
+}
+
+// --- Score ------------------------------------------------------------------
+
+std::shared_ptr<Score> Score::New() { return AppendNew<Score>(list); }
+
+std::shared_ptr<Score> Score::Create(int value, float x, float y) {
+  auto score = New();
+  score->value = value;
+  const int half_width = TextWidth(std::to_string(value)) / 2;
+  score->x = static_cast<float>(static_cast<double>(x) - half_width);
+  score->y = y;
+  score->ys = kScoreStartSpeed;
+  return score;
+}
+
+void Score::Update() {
+  ys = static_cast<float>(static_cast<double>(ys) + gravity);
+  y = static_cast<float>(static_cast<double>(y) - ys);
+  if (y < -20.0f) Unlist();
+}
+
+void Score::UpdateAll() {
+  auto walked = list;
+  if (!walked) return;
+  walked->ForEach([](Score& score) { score.Update(); });
+}
+
+// The shadowed-text steps, but at the pop-up's real position.
+void Score::DrawAll() {
+  auto walked = list;
+  if (!walked) return;
+  walked->ForEach([](Score& score) {
+    const std::string text = std::to_string(score.value);
+    SetHandle(0.0f, 0.0f);
+    SetAlpha(1.0f);
+    SetBlend(BLEND_ALPHA);
+    SetColor(0, 0, 0);
+    SetRotation(0.0f);
+    SetScale(1.0f, 1.0f);
+    DrawText(text, static_cast<float>(score.x + 1.0), static_cast<float>(score.y + 1.0));
+    SetColor(Faded(255, fade_red), Faded(255, fade_green), Faded(255, fade_blue));
+    DrawText(text, score.x, score.y);
+    SetHandle(0.5f, 0.5f);
+  });
+}
+
+// --- Trail ------------------------------------------------------------------
+
+void Trail::Update(int mode) {
+  if (mode != 0) {
+    x = static_cast<float>(static_cast<double>(x) + xs);
+    y = static_cast<float>(static_cast<double>(y) + ys);
+  }
+  DrawSquare();
+  if (mode == 1) Cull();
+}
+
+void Trail::DrawSquare() {
+  SetAlpha(fade_alpha);
+  SetBlend(BLEND_ALPHA);
+  SetColor(Faded(r, fade_red), Faded(g, fade_green), Faded(b, fade_blue));
+  SetRotation(0.0f);
+  SetScale(1.0f, 1.0f);
+  DrawRect(x, y, static_cast<float>(size), static_cast<float>(size));
+}
+
+std::shared_ptr<RocketTrail> RocketTrail::CreateRocketTrail(float x, float y) {
+  auto trail = AppendNew<RocketTrail>(Trail::list);
+  trail->size = RandomInt(2, 8);
+  trail->x = static_cast<float>(static_cast<double>(x) - trail->size / 2);
+  trail->y = y;
+  trail->xs = RandomFloat(-0.5f, 0.5f);
+  trail->ys = RandomFloat(2.0f, 12.0f);
+  const Rgb color = RandomFireColor();
+  trail->r = color.r;
+  trail->g = color.g;
+  trail->b = color.b;
+  return trail;
+}
+
+void RocketTrail::Cull() {
+  if (static_cast<double>(y) > 480.0 + size) Unlist();
+}
+
+void RocketTrail::Draw() { DrawSquare(); }
+
+std::shared_ptr<SmokeTrail> SmokeTrail::CreateSmokeTrail(float x, float y, float w) {
+  auto trail = AppendNew<SmokeTrail>(Trail::list);
+  trail->size = RandomInt(1, static_cast<int>(w));
+  trail->x = static_cast<float>(static_cast<double>(x) - trail->size / 2);
+  trail->y = y;
+  const double spread = static_cast<double>(w) * kSmokeSpreadPerWidth;
+  trail->xs = RandomFloat(static_cast<float>(-spread), static_cast<float>(spread));
+  trail->ys = RandomFloat(-2.0f, -2.5f);
+  const int grey = RandomInt(0, 96);
+  trail->r = grey;
+  trail->g = grey;
+  trail->b = grey;
+  return trail;
+}
+
+void SmokeTrail::Cull() {
+  if (static_cast<double>(y) < -size) Unlist();
+}
+
+void SmokeTrail::Draw() { DrawSquare(); }

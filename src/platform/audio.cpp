@@ -1,0 +1,94 @@
+// audio.cpp -- LoadSound, the channel calls and MixAudio, over our mixer.
+#include "platform/audio.h"
+
+#include <cstdint>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/core_state.h"
+#include "platform/vorbis_decoder.h"
+
+namespace platform {
+
+namespace {
+
+struct AudioState {
+  Mixer mixer;
+  // The backend the playing voices were started for; a new backend starts
+  // with silence.
+  std::uint64_t backend_generation = 0;
+};
+
+AudioState& State() {
+  static AudioState state;
+  return state;
+}
+
+int DeviceRate() { return HasBackend() ? CurrentBackend().AudioRate() : 0; }
+
+// Holds the device's callback off while the playing set changes.
+class AudioLock {
+ public:
+  AudioLock() { CurrentBackend().LockAudio(); }
+  ~AudioLock() { CurrentBackend().UnlockAudio(); }
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
+};
+
+void StopVoice(Mixer::VoiceId voice) {
+  if (voice == Mixer::kNoVoice || DeviceRate() <= 0) return;
+  AudioLock lock;
+  State().mixer.Stop(voice);
+}
+
+Mixer::VoiceId StartVoice(const TSound& sound, float volume, float pan) {
+  AudioLock lock;
+  AudioState& state = State();
+  if (state.backend_generation != BackendGeneration()) {
+    state.mixer.StopAll();
+    state.backend_generation = BackendGeneration();
+  }
+  return state.mixer.Start(sound.samples(), volume, pan);
+}
+
+}  // namespace
+
+Mixer& AudioMixer() { return State().mixer; }
+
+void MixAudio(float* out, int frames) { State().mixer.Mix(out, frames); }
+
+}  // namespace platform
+
+// flags are accepted for the game's calls; no flag changes how a sound loads.
+SoundRef LoadSound(const std::string& path, int /*flags*/) {
+  const int device_rate = platform::DeviceRate();
+  const int rate = device_rate > 0 ? device_rate : platform::kFallbackAudioRate;
+  return std::make_shared<TSound>(platform::DecodeOggVorbisFile(path, rate), rate);
+}
+
+ChannelRef PrepareSound(const SoundRef& sound, const ChannelRef& channel) {
+  if (!channel) return std::make_shared<TChannel>(sound);
+  platform::StopVoice(channel->voice());
+  channel->Cue(sound);
+  return channel;
+}
+
+void SetChannelVolume(const ChannelRef& channel, float volume) {
+  if (channel) channel->set_volume(volume);
+}
+
+void SetChannelPan(const ChannelRef& channel, float pan) {
+  if (channel) channel->set_pan(pan);
+}
+
+// A channel starts once; starting it again does nothing until PrepareSound
+// cues it anew. Without a device nothing is kept: no voice would ever end.
+void StartChannel(const ChannelRef& channel) {
+  if (!channel || channel->started()) return;
+  const SoundRef& sound = channel->sound();
+  if (!sound || sound->frames() == 0 || platform::DeviceRate() <= 0) {
+    channel->MarkStarted(platform::Mixer::kNoVoice);
+    return;
+  }
+  channel->MarkStarted(platform::StartVoice(*sound, channel->volume(), channel->pan()));
+}

@@ -1,0 +1,150 @@
+// geometry.cpp -- maps draw calls from logical coordinates to display pixels.
+#include "geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "font.h"
+#include "image.h"
+
+namespace platform {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Scale2 {
+  double x;
+  double y;
+};
+
+Scale2 PixelsPerUnitExact(const DrawState& state, int display_width, int display_height) {
+  const double logical_width =
+      state.logical_width != 0.0f ? state.logical_width : static_cast<double>(display_width);
+  const double logical_height =
+      state.logical_height != 0.0f ? state.logical_height : static_cast<double>(display_height);
+  return {logical_width != 0.0 ? display_width / logical_width : 1.0,
+          logical_height != 0.0 ? display_height / logical_height : 1.0};
+}
+
+// A point in logical coordinates (origin not yet added) to display pixels.
+Point LogicalToPixels(const DrawState& state, double x, double y, int display_width,
+                      int display_height) {
+  const Scale2 ppu = PixelsPerUnitExact(state, display_width, display_height);
+  return {static_cast<float>((x + state.origin_x) * ppu.x),
+          static_cast<float>((y + state.origin_y) * ppu.y)};
+}
+
+struct LogicalPoint {
+  double x;
+  double y;
+};
+
+// Scales, then rotates a local point, then moves it to (x, y).
+LogicalPoint PlaceLocal(const DrawState& state, double x, double y, double local_x,
+                        double local_y) {
+  const double scaled_x = local_x * state.scale_x;
+  const double scaled_y = local_y * state.scale_y;
+  const double radians = state.rotation * kPi / 180.0;
+  const double c = std::cos(radians);
+  const double s = std::sin(radians);
+  return {x + scaled_x * c - scaled_y * s, y + scaled_x * s + scaled_y * c};
+}
+
+// The quad of the local box [left, right] x [top, bottom] of a call at (x, y).
+Quad BoxQuad(const DrawState& state, float x, float y, double left, double top, double right,
+             double bottom, int display_width, int display_height) {
+  auto corner = [&](double local_x, double local_y) {
+    const LogicalPoint placed = PlaceLocal(state, x, y, local_x, local_y);
+    return LogicalToPixels(state, placed.x, placed.y, display_width, display_height);
+  };
+  return {corner(left, top), corner(right, top), corner(right, bottom), corner(left, bottom)};
+}
+
+int NearestEdge(double pixels) { return static_cast<int>(std::floor(pixels + 0.5)); }
+
+}  // namespace
+
+Point PixelsPerUnit(const DrawState& state, int display_width, int display_height) {
+  const Scale2 ppu = PixelsPerUnitExact(state, display_width, display_height);
+  return {static_cast<float>(ppu.x), static_cast<float>(ppu.y)};
+}
+
+PixelRect ViewportPixels(const DrawState& state, int display_width, int display_height) {
+  const Scale2 ppu = PixelsPerUnitExact(state, display_width, display_height);
+  const int left = std::max(0, NearestEdge(state.viewport_x * ppu.x));
+  const int top = std::max(0, NearestEdge(state.viewport_y * ppu.y));
+  const int right =
+      std::min(display_width,
+               NearestEdge((static_cast<double>(state.viewport_x) + state.viewport_width) * ppu.x));
+  const int bottom = std::min(
+      display_height,
+      NearestEdge((static_cast<double>(state.viewport_y) + state.viewport_height) * ppu.y));
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+Point TransformPoint(const DrawState& state, float x, float y, float local_x, float local_y,
+                     int display_width, int display_height) {
+  const LogicalPoint placed = PlaceLocal(state, x, y, local_x, local_y);
+  return LogicalToPixels(state, placed.x, placed.y, display_width, display_height);
+}
+
+Quad ImageQuad(const DrawCall& call, int display_width, int display_height) {
+  const double width = call.image != nullptr ? call.image->width() : 0;
+  const double height = call.image != nullptr ? call.image->height() : 0;
+  const double handle_x = call.image != nullptr ? call.image->handle_x() : 0.0;
+  const double handle_y = call.image != nullptr ? call.image->handle_y() : 0.0;
+  return BoxQuad(call.state, call.x, call.y, -handle_x, -handle_y, width - handle_x,
+                 height - handle_y, display_width, display_height);
+}
+
+Quad RectQuad(const DrawCall& call, int display_width, int display_height) {
+  const double handle_x = call.state.handle_x;
+  const double handle_y = call.state.handle_y;
+  return BoxQuad(call.state, call.x, call.y, -handle_x, -handle_y, call.width - handle_x,
+                 call.height - handle_y, display_width, display_height);
+}
+
+Quad GlyphQuad(const DrawCall& call, int index, int display_width, int display_height) {
+  const double left = static_cast<double>(index) * kGlyphWidth - call.state.handle_x;
+  const double top = -static_cast<double>(call.state.handle_y);
+  return BoxQuad(call.state, call.x, call.y, left, top, left + kGlyphWidth, top + kGlyphHeight,
+                 display_width, display_height);
+}
+
+Quad LineQuad(const DrawCall& call, int display_width, int display_height) {
+  const DrawState& state = call.state;
+  // Both ends in the local frame of the first end, then placed like any shape.
+  const LogicalPoint start = PlaceLocal(state, call.x, call.y, -state.handle_x, -state.handle_y);
+  const LogicalPoint end =
+      PlaceLocal(state, call.x, call.y, static_cast<double>(call.x2) - call.x - state.handle_x,
+                 static_cast<double>(call.y2) - call.y - state.handle_y);
+  double along_x = end.x - start.x;
+  double along_y = end.y - start.y;
+  const double length = std::hypot(along_x, along_y);
+  if (length > 0.0) {
+    along_x /= length;
+    along_y /= length;
+  } else {
+    along_x = 1.0;
+    along_y = 0.0;
+  }
+  const double extra = call.draw_last_pixel ? 1.0 : 0.0;
+  const LogicalPoint far_end{end.x + along_x * extra, end.y + along_y * extra};
+  // Half a unit either side, widened to half a pixel where a unit is thinner.
+  const Scale2 ppu = PixelsPerUnitExact(state, display_width, display_height);
+  const double across_x = -along_y;
+  const double across_y = along_x;
+  const double unit_in_pixels = std::hypot(across_x * ppu.x, across_y * ppu.y);
+  const double half = unit_in_pixels < 1.0 && unit_in_pixels > 0.0 ? 0.5 / unit_in_pixels : 0.5;
+  const double offset_x = across_x * half;
+  const double offset_y = across_y * half;
+  auto to_pixels = [&](double x, double y) {
+    return LogicalToPixels(state, x, y, display_width, display_height);
+  };
+  return {to_pixels(start.x - offset_x, start.y - offset_y),
+          to_pixels(far_end.x - offset_x, far_end.y - offset_y),
+          to_pixels(far_end.x + offset_x, far_end.y + offset_y),
+          to_pixels(start.x + offset_x, start.y + offset_y)};
+}
+
+}  // namespace platform

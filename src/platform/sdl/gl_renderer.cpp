@@ -1,0 +1,353 @@
+// gl_renderer.cpp -- batched OpenGL drawing of images, rectangles, lines and text.
+#include "platform/sdl/gl_renderer.h"
+
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/font.h"
+#include "platform/image.h"
+
+namespace platform::sdl {
+
+namespace {
+
+// The font atlas: the 96 glyphs in 16 columns and 6 rows of cells, each cell
+// a glyph with a transparent border so that scaled or rotated text never
+// samples its neighbour, and one more row whose first cell is white: rects
+// and lines sample it, so they batch with text.
+constexpr int kAtlasColumns = 16;
+constexpr int kAtlasGlyphRows = 6;
+constexpr int kCellWidth = kGlyphWidth + 2;
+constexpr int kCellHeight = kGlyphHeight + 2;
+constexpr int kAtlasWidth = kAtlasColumns * kCellWidth;
+constexpr int kAtlasHeight = (kAtlasGlyphRows + 1) * kCellHeight;
+
+// Quads kept before a flush regardless of state changes.
+constexpr std::size_t kMaxBatchVertices = 6 * 16384;
+
+std::uint8_t AlphaByte(float alpha) {
+  const float clamped = std::clamp(alpha, 0.0f, 1.0f);
+  return static_cast<std::uint8_t>(std::lround(clamped * 255.0f));
+}
+
+std::uint8_t ColourByte(int component) {
+  return static_cast<std::uint8_t>(std::clamp(component, 0, 255));
+}
+
+bool SameClip(const PixelRect& a, const PixelRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+bool Empty(const PixelRect& clip) { return clip.width <= 0 || clip.height <= 0; }
+
+GLint MinFilter(int flags) {
+  const bool filtered = (flags & IMAGE_FILTERED) != 0;
+  if ((flags & IMAGE_MIPMAPPED) != 0) {
+    return filtered ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+  }
+  return filtered ? GL_LINEAR : GL_NEAREST;
+}
+
+}  // namespace
+
+void GlRenderer::Init() {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  // Masked texels (alpha 0) are never drawn, in either blend mode.
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.0f);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_BLEND);
+  blending_ = false;
+  glEnable(GL_SCISSOR_TEST);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  vertices_.reserve(kMaxBatchVertices);
+  BuildFontAtlas();
+  ready_ = true;
+}
+
+void GlRenderer::Shutdown() {
+  if (!ready_) return;
+  vertices_.clear();
+  if (font_texture_ != 0) {
+    const GLuint name = font_texture_;
+    glDeleteTextures(1, &name);
+    font_texture_ = 0;
+  }
+  ready_ = false;
+}
+
+void GlRenderer::SetTarget(int display_width, int display_height, int drawable_width,
+                           int drawable_height) {
+  Flush();
+  display_width_ = display_width;
+  display_height_ = display_height;
+  drawable_width_ = drawable_width > 0 ? drawable_width : display_width;
+  drawable_height_ = drawable_height > 0 ? drawable_height : display_height;
+  glViewport(0, 0, drawable_width_, drawable_height_);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  // Display pixels, y downward; a pixel (x, y) covers [x, x + 1) x [y, y + 1).
+  glOrtho(0.0, display_width_, display_height_, 0.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  applied_clip_ = PixelRect{-1, -1, -1, -1};
+}
+
+void GlRenderer::Draw(const DrawCall& call) {
+  if (!ready_ || display_width_ <= 0 || display_height_ <= 0) return;
+  const PixelRect clip = ViewportPixels(call.state, display_width_, display_height_);
+  if (Empty(clip)) return;
+  switch (call.op) {
+    case DrawOp::kCls:
+      Clear(call.state, clip);
+      break;
+    case DrawOp::kImage:
+      DrawImage(call, clip);
+      break;
+    case DrawOp::kRect:
+      DrawUntextured(call, RectQuad(call, display_width_, display_height_), clip);
+      break;
+    case DrawOp::kLine:
+      DrawUntextured(call, LineQuad(call, display_width_, display_height_), clip);
+      break;
+    case DrawOp::kText:
+      DrawText(call, clip);
+      break;
+  }
+}
+
+void GlRenderer::ClearAll() {
+  if (!ready_) return;
+  Flush();
+  ApplyClip(PixelRect{0, 0, display_width_, display_height_});
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlRenderer::Clear(const DrawState& state, const PixelRect& clip) {
+  Flush();
+  ApplyClip(clip);
+  glClearColor(static_cast<float>(ColourByte(state.clear_red)) / 255.0f,
+               static_cast<float>(ColourByte(state.clear_green)) / 255.0f,
+               static_cast<float>(ColourByte(state.clear_blue)) / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GlRenderer::DrawImage(const DrawCall& call, const PixelRect& clip) {
+  if (call.image == nullptr) return;
+  const TextureId texture = call.image->texture();
+  if (texture == 0) return;
+  UseBatch(texture, call.state.blend == BLEND_ALPHA, clip);
+  AddQuad(ImageQuad(call, display_width_, display_height_), TexCoords{0.0f, 0.0f, 1.0f, 1.0f},
+          call.state);
+}
+
+void GlRenderer::DrawUntextured(const DrawCall& call, const Quad& quad, const PixelRect& clip) {
+  UseBatch(font_texture_, call.state.blend == BLEND_ALPHA, clip);
+  AddQuad(quad, white_, call.state);
+}
+
+void GlRenderer::DrawText(const DrawCall& call, const PixelRect& clip) {
+  UseBatch(font_texture_, call.state.blend == BLEND_ALPHA, clip);
+  int glyph = 0;
+  for (const char c : call.text) {
+    const int code = static_cast<unsigned char>(c);
+    if (code < kFirstGlyph || code > kLastGlyph) continue;  // no width, nothing drawn
+    AddQuad(GlyphQuad(call, glyph, display_width_, display_height_), GlyphCoords(code),
+            call.state);
+    ++glyph;
+  }
+}
+
+void GlRenderer::UseBatch(TextureId texture, bool blended, const PixelRect& clip) {
+  const bool same = batch_.texture == texture && batch_.blended == blended &&
+                    SameClip(batch_.clip, clip);
+  if (!same || vertices_.size() + 6 > kMaxBatchVertices) Flush();
+  batch_ = BatchKey{texture, blended, clip};
+}
+
+void GlRenderer::AddQuad(const Quad& quad, const TexCoords& uv, const DrawState& state) {
+  const std::uint8_t r = ColourByte(state.red);
+  const std::uint8_t g = ColourByte(state.green);
+  const std::uint8_t b = ColourByte(state.blue);
+  // Solid drawing ignores alpha; the texel's alpha still masks.
+  const std::uint8_t a = state.blend == BLEND_ALPHA ? AlphaByte(state.alpha) : 255;
+  const Vertex top_left{quad[0].x, quad[0].y, uv.u0, uv.v0, r, g, b, a};
+  const Vertex top_right{quad[1].x, quad[1].y, uv.u1, uv.v0, r, g, b, a};
+  const Vertex bottom_right{quad[2].x, quad[2].y, uv.u1, uv.v1, r, g, b, a};
+  const Vertex bottom_left{quad[3].x, quad[3].y, uv.u0, uv.v1, r, g, b, a};
+  vertices_.insert(vertices_.end(),
+                   {top_left, top_right, bottom_right, top_left, bottom_right, bottom_left});
+}
+
+void GlRenderer::Flush() {
+  if (vertices_.empty()) return;
+  if (bound_texture_ != batch_.texture) {
+    glBindTexture(GL_TEXTURE_2D, batch_.texture);
+    bound_texture_ = batch_.texture;
+  }
+  if (blending_ != batch_.blended) {
+    if (batch_.blended) {
+      glEnable(GL_BLEND);
+    } else {
+      glDisable(GL_BLEND);
+    }
+    blending_ = batch_.blended;
+  }
+  ApplyClip(batch_.clip);
+  const GLsizei stride = sizeof(Vertex);
+  glVertexPointer(2, GL_FLOAT, stride, &vertices_[0].x);
+  glTexCoordPointer(2, GL_FLOAT, stride, &vertices_[0].u);
+  glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices_[0].r);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+  vertices_.clear();
+}
+
+void GlRenderer::ApplyClip(const PixelRect& clip) {
+  if (SameClip(clip, applied_clip_)) return;
+  applied_clip_ = clip;
+  // GL counts rows from the bottom of the drawable.
+  const double sx = static_cast<double>(drawable_width_) / display_width_;
+  const double sy = static_cast<double>(drawable_height_) / display_height_;
+  const auto left = static_cast<GLint>(std::lround(clip.x * sx));
+  const auto right = static_cast<GLint>(std::lround((clip.x + clip.width) * sx));
+  const auto top = static_cast<GLint>(std::lround(clip.y * sy));
+  const auto bottom = static_cast<GLint>(std::lround((clip.y + clip.height) * sy));
+  glScissor(left, drawable_height_ - bottom, right - left, bottom - top);
+}
+
+TextureId GlRenderer::CreateTexture(const Rgba8Image& image, int flags) {
+  if (!ready_ || image.width <= 0 || image.height <= 0) return 0;
+  if (image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4) return 0;
+  Flush();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  bound_texture_ = name;
+  const GLint mag = (flags & IMAGE_FILTERED) != 0 ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(flags));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if ((flags & IMAGE_MIPMAPPED) != 0) {
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, image.pixels.data());
+  if (glGetError() != GL_NO_ERROR) {  // too large, or out of memory
+    glDeleteTextures(1, &name);
+    bound_texture_ = 0;
+    return 0;
+  }
+  return name;
+}
+
+void GlRenderer::DestroyTexture(TextureId texture) {
+  if (!ready_ || texture == 0 || texture == font_texture_) return;
+  if (batch_.texture == texture) {
+    Flush();
+    batch_.texture = 0;
+  }
+  if (bound_texture_ == texture) bound_texture_ = 0;
+  const GLuint name = texture;
+  glDeleteTextures(1, &name);
+}
+
+Rgba8Image GlRenderer::ReadBack(int x, int y, int width, int height) {
+  Rgba8Image out;
+  out.width = std::max(width, 0);
+  out.height = std::max(height, 0);
+  out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+  for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+  if (!ready_ || out.pixels.empty()) return out;
+  Flush();
+  // The part of the rectangle inside the buffer.
+  const int left = std::max(x, 0);
+  const int top = std::max(y, 0);
+  const int right = std::min(x + out.width, drawable_width_);
+  const int bottom = std::min(y + out.height, drawable_height_);
+  if (right <= left || bottom <= top) return out;
+  const int inside_width = right - left;
+  const int inside_height = bottom - top;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(inside_width) * inside_height * 4);
+  glReadBuffer(GL_BACK);
+  glReadPixels(left, drawable_height_ - bottom, inside_width, inside_height, GL_RGBA,
+               GL_UNSIGNED_BYTE, rows.data());
+  const std::size_t row_bytes = static_cast<std::size_t>(inside_width) * 4;
+  for (int row = 0; row < inside_height; ++row) {
+    // GL's first row is the bottom one.
+    const std::uint8_t* source = rows.data() + (inside_height - 1 - row) * row_bytes;
+    std::uint8_t* target =
+        out.pixels.data() +
+        ((static_cast<std::size_t>(top - y + row) * out.width) + (left - x)) * 4;
+    std::memcpy(target, source, row_bytes);
+    for (std::size_t i = 3; i < row_bytes; i += 4) target[i] = 255;
+  }
+  return out;
+}
+
+void GlRenderer::BuildFontAtlas() {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kAtlasWidth) * kAtlasHeight * 4, 0);
+  auto set_white = [&pixels](int px, int py) {
+    std::uint8_t* texel = pixels.data() + (static_cast<std::size_t>(py) * kAtlasWidth + px) * 4;
+    texel[0] = texel[1] = texel[2] = texel[3] = 255;
+  };
+  for (int code = kFirstGlyph; code <= kLastGlyph; ++code) {
+    const std::uint8_t* glyph_rows = GlyphRows(code);
+    if (glyph_rows == nullptr) continue;
+    const int index = code - kFirstGlyph;
+    const int cell_x = (index % kAtlasColumns) * kCellWidth + 1;
+    const int cell_y = (index / kAtlasColumns) * kCellHeight + 1;
+    for (int row = 0; row < kGlyphHeight; ++row) {
+      for (int column = 0; column < kGlyphWidth; ++column) {
+        if ((glyph_rows[row] & (0x80 >> column)) != 0) set_white(cell_x + column, cell_y + row);
+      }
+    }
+  }
+  const int white_y = kAtlasGlyphRows * kCellHeight + 1;
+  for (int row = 0; row < kGlyphHeight; ++row) {
+    for (int column = 0; column < kGlyphWidth; ++column) set_white(1 + column, white_y + row);
+  }
+  // One texel's centre well inside the white cell.
+  const float white_u = 4.5f / kAtlasWidth;
+  const float white_v = (static_cast<float>(white_y) + 8.5f) / kAtlasHeight;
+  white_ = TexCoords{white_u, white_v, white_u, white_v};
+
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasWidth, kAtlasHeight, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, pixels.data());
+  font_texture_ = name;
+  bound_texture_ = name;
+}
+
+GlRenderer::TexCoords GlRenderer::GlyphCoords(int code) const {
+  const int index = code - kFirstGlyph;
+  const int cell_x = (index % kAtlasColumns) * kCellWidth + 1;
+  const int cell_y = (index / kAtlasColumns) * kCellHeight + 1;
+  const float u0 = static_cast<float>(cell_x) / kAtlasWidth;
+  const float v0 = static_cast<float>(cell_y) / kAtlasHeight;
+  return TexCoords{u0, v0, u0 + static_cast<float>(kGlyphWidth) / kAtlasWidth,
+                   v0 + static_cast<float>(kGlyphHeight) / kAtlasHeight};
+}
+
+}  // namespace platform::sdl

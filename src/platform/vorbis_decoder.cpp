@@ -1,0 +1,238 @@
+// vorbis_decoder.cpp -- Ogg Vorbis to stereo float frames with libvorbisfile,
+// reading from memory and trusting nothing the file says about itself.
+#include "platform/vorbis_decoder.h"
+
+#define OV_EXCLUDE_STATIC_CALLBACKS  // ours read from memory
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// --- the Ogg page structure --------------------------------------------------
+
+constexpr std::size_t kPageHeaderBytes = 27;
+constexpr std::uint8_t kEndOfStreamFlag = 0x04;
+
+// True when the bytes are a run of complete Ogg pages, the last of them
+// closing its stream. A file cut short anywhere fails this, which
+// libvorbisfile alone would not notice: it would play the part it has.
+bool IsWholeOggStream(std::span<const std::uint8_t> bytes) {
+  std::size_t at = 0;
+  bool ended = false;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < kPageHeaderBytes) return false;
+    const std::uint8_t* page = bytes.data() + at;
+    if (std::memcmp(page, "OggS", 4) != 0 || page[4] != 0) return false;
+    const std::size_t segments = page[26];
+    if (bytes.size() - at < kPageHeaderBytes + segments) return false;
+    std::size_t body = 0;
+    for (std::size_t i = 0; i < segments; ++i) body += page[kPageHeaderBytes + i];
+    const std::size_t page_bytes = kPageHeaderBytes + segments + body;
+    if (bytes.size() - at < page_bytes) return false;
+    ended = (page[5] & kEndOfStreamFlag) != 0;
+    at += page_bytes;
+  }
+  return ended;
+}
+
+// --- libvorbisfile reading from memory -------------------------------------
+
+struct MemoryReader {
+  std::span<const std::uint8_t> bytes;
+  std::size_t position = 0;
+};
+
+std::size_t ReadMemory(void* destination, std::size_t size, std::size_t count, void* source) {
+  auto& reader = *static_cast<MemoryReader*>(source);
+  if (size == 0) return 0;
+  const std::size_t items = std::min(count, (reader.bytes.size() - reader.position) / size);
+  std::memcpy(destination, reader.bytes.data() + reader.position, items * size);
+  reader.position += items * size;
+  return items;
+}
+
+int SeekMemory(void* source, ogg_int64_t offset, int whence) {
+  auto& reader = *static_cast<MemoryReader*>(source);
+  const auto size = static_cast<ogg_int64_t>(reader.bytes.size());
+  ogg_int64_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(reader.position);
+  if (whence == SEEK_END) base = size;
+  const ogg_int64_t target = base + offset;
+  if (target < 0 || target > size) return -1;
+  reader.position = static_cast<std::size_t>(target);
+  return 0;
+}
+
+long TellMemory(void* source) {
+  return static_cast<long>(static_cast<MemoryReader*>(source)->position);
+}
+
+const ov_callbacks kMemoryCallbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
+
+// Closes an opened file on every way out.
+class OpenVorbisFile {
+ public:
+  explicit OpenVorbisFile(MemoryReader& reader)
+      : open_(ov_open_callbacks(&reader, &file_, nullptr, 0, kMemoryCallbacks) == 0) {}
+  ~OpenVorbisFile() {
+    if (open_) ov_clear(&file_);
+  }
+  OpenVorbisFile(const OpenVorbisFile&) = delete;
+  OpenVorbisFile& operator=(const OpenVorbisFile&) = delete;
+
+  bool open() const { return open_; }
+  OggVorbis_File* get() { return &file_; }
+
+ private:
+  OggVorbis_File file_{};
+  bool open_;
+};
+
+// --- channels to stereo ----------------------------------------------------
+
+struct SpeakerGains {
+  float left;
+  float right;
+};
+
+constexpr SpeakerGains kLeft{1.0f, 0.0f};
+constexpr SpeakerGains kRight{0.0f, 1.0f};
+constexpr SpeakerGains kCentre{0.70710678f, 0.70710678f};
+constexpr SpeakerGains kBoth{1.0f, 1.0f};
+constexpr SpeakerGains kLfe{0.0f, 0.0f};  // dropped: small speakers cannot play it
+
+// How each channel of a Vorbis stream, in Vorbis's channel order, reaches
+// the two sides; a side is then divided by the sum of its gains.
+const std::array<SpeakerGains, kMaxSourceChannels>& StereoMap(int channels) {
+  static constexpr std::array<std::array<SpeakerGains, kMaxSourceChannels>, kMaxSourceChannels>
+      kMaps = {{
+          {kBoth},
+          {kLeft, kRight},
+          {kLeft, kCentre, kRight},
+          {kLeft, kRight, kLeft, kRight},
+          {kLeft, kCentre, kRight, kLeft, kRight},
+          {kLeft, kCentre, kRight, kLeft, kRight, kLfe},
+          {kLeft, kCentre, kRight, kLeft, kRight, kCentre, kLfe},
+          {kLeft, kCentre, kRight, kLeft, kRight, kLeft, kRight, kLfe},
+      }};
+  return kMaps[static_cast<std::size_t>(channels - 1)];
+}
+
+float FiniteOrZero(float sample) { return std::isfinite(sample) ? sample : 0.0f; }
+
+void AppendAsStereo(float* const* pcm, int channels, std::size_t frames, SampleBuffer& out) {
+  const auto& map = StereoMap(channels);
+  float left_total = 0.0f;
+  float right_total = 0.0f;
+  for (int c = 0; c < channels; ++c) {
+    left_total += map[static_cast<std::size_t>(c)].left;
+    right_total += map[static_cast<std::size_t>(c)].right;
+  }
+  for (std::size_t i = 0; i < frames; ++i) {
+    float left = 0.0f;
+    float right = 0.0f;
+    for (int c = 0; c < channels; ++c) {
+      const float sample = FiniteOrZero(pcm[c][i]);
+      left += sample * map[static_cast<std::size_t>(c)].left;
+      right += sample * map[static_cast<std::size_t>(c)].right;
+    }
+    out.push_back(left / left_total);
+    out.push_back(right / right_total);
+  }
+}
+
+bool FormatInRange(const vorbis_info* info) {
+  return info != nullptr && info->channels >= 1 && info->channels <= kMaxSourceChannels &&
+         info->rate >= kMinSourceRate && info->rate <= kMaxSourceRate;
+}
+
+// Reads the whole stream at its own rate. Stops at the end, at a read
+// error, after too many holes in a row, at the length cap, or where a
+// chained stream changes to a format we cannot append.
+SampleBuffer DecodeAtSourceRate(OggVorbis_File* file, long rate) {
+  constexpr int kReadFrames = 4096;
+  const auto max_frames = static_cast<std::size_t>(kMaxSoundSeconds) * static_cast<std::size_t>(rate);
+  SampleBuffer out;
+  int holes = 0;
+  while (out.size() / 2 < max_frames) {
+    const auto wanted = static_cast<int>(std::min<std::size_t>(kReadFrames, max_frames - out.size() / 2));
+    float** pcm = nullptr;
+    int link = 0;
+    const long got = ov_read_float(file, &pcm, wanted, &link);
+    if (got == OV_HOLE) {
+      if (++holes > kMaxConsecutiveHoles) break;
+      continue;
+    }
+    if (got <= 0 || got > wanted) break;
+    holes = 0;
+    const vorbis_info* info = ov_info(file, link);
+    if (!FormatInRange(info) || info->rate != rate) break;
+    AppendAsStereo(pcm, info->channels, static_cast<std::size_t>(got), out);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> ReadSmallFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size == 0 || size > kMaxSoundFileBytes) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    return {};
+  }
+  return bytes;
+}
+
+}  // namespace
+
+SampleBuffer ResampleStereo(const SampleBuffer& samples, int from_rate, int to_rate) {
+  if (from_rate <= 0 || to_rate <= 0) return {};
+  if (from_rate == to_rate) return samples;
+  const std::size_t in_frames = samples.size() / 2;
+  if (in_frames == 0) return {};
+  const std::size_t out_frames = static_cast<std::size_t>(
+      static_cast<std::uint64_t>(in_frames) * static_cast<std::uint64_t>(to_rate) /
+      static_cast<std::uint64_t>(from_rate));
+  const double step = static_cast<double>(from_rate) / to_rate;
+  SampleBuffer out(2 * out_frames);
+  for (std::size_t i = 0; i < out_frames; ++i) {
+    const double position = static_cast<double>(i) * step;
+    const auto before = std::min(static_cast<std::size_t>(position), in_frames - 1);
+    const std::size_t after = std::min(before + 1, in_frames - 1);
+    const auto weight = static_cast<float>(position - static_cast<double>(before));
+    for (std::size_t side = 0; side < 2; ++side) {
+      const float a = samples[2 * before + side];
+      const float b = samples[2 * after + side];
+      out[2 * i + side] = a + (b - a) * weight;
+    }
+  }
+  return out;
+}
+
+SampleBuffer DecodeOggVorbis(std::span<const std::uint8_t> bytes, int output_rate) {
+  if (output_rate <= 0 || !IsWholeOggStream(bytes)) return {};
+  MemoryReader reader{bytes, 0};
+  OpenVorbisFile file(reader);
+  if (!file.open()) return {};
+  const vorbis_info* info = ov_info(file.get(), -1);
+  if (!FormatInRange(info)) return {};
+  const long rate = info->rate;
+  return ResampleStereo(DecodeAtSourceRate(file.get(), rate), static_cast<int>(rate), output_rate);
+}
+
+SampleBuffer DecodeOggVorbisFile(const std::string& path, int output_rate) {
+  return DecodeOggVorbis(ReadSmallFile(path), output_rate);
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+// vorbis_decoder.h -- decodes a whole Ogg Vorbis file at load time into
+// interleaved stereo float frames at the rate the audio device plays.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/mixer.h"
+
+namespace platform {
+
+// The rate sounds are decoded to when no audio device is open.
+constexpr int kFallbackAudioRate = 44100;
+
+// Limits that keep a corrupt or hostile file from costing much.
+constexpr int kMaxSourceChannels = 8;
+constexpr int kMinSourceRate = 8000;
+constexpr int kMaxSourceRate = 192000;
+constexpr int kMaxSoundSeconds = 60;
+constexpr int kMaxConsecutiveHoles = 16;
+constexpr std::size_t kMaxSoundFileBytes = 32u << 20;
+
+// Decodes an Ogg Vorbis stream held in memory, resampled to output_rate
+// (linear interpolation) and mixed down or spread to stereo. Gives empty
+// samples when the bytes are not a whole Ogg Vorbis stream (not Ogg, cut
+// short, channels or rate out of range) or output_rate is not positive.
+SampleBuffer DecodeOggVorbis(std::span<const std::uint8_t> bytes, int output_rate);
+
+// The same for a file; a missing or unreadable file gives empty samples.
+SampleBuffer DecodeOggVorbisFile(const std::string& path, int output_rate);
+
+// Linear-interpolation resampling of interleaved stereo frames. The result
+// has floor(frames * to_rate / from_rate) frames.
+SampleBuffer ResampleStereo(const SampleBuffer& samples, int from_rate, int to_rate);
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# showcase.sh -- the showcase opens its window, draws something that is not
+# black, and leaves with exit code 0 on a real Escape key press.
+# Arguments: the path of tumblex (unused here), the path of tumblex_showcase.
+set -uo pipefail
+
+showcase="${2:?usage: showcase.sh TUMBLEX SHOWCASE}"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+if [[ -z "${DISPLAY:-}" ]]; then
+  echo "skipped: no X display (DISPLAY is not set)"
+  exit 77
+fi
+for tool in xdotool import convert; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "FAIL: $tool is missing (the test set-up installs xdotool and imagemagick)"
+    exit 1
+  fi
+done
+# The graphics libraries keep some memory to the end; ours is checked.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppressions=0}"
+
+shot="$(mktemp --suffix=.png)"
+pid=""
+cleanup() {
+  rm -f "$shot"
+  if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null; fi
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+"$showcase" &
+pid=$!
+
+window="$(timeout 20 xdotool search --sync --name "Tumblex showcase" | head -n 1)"
+[[ -n "$window" ]] || fail "no window named \"Tumblex showcase\" appeared"
+echo "window $window"
+
+sleep 1  # some frames drawn
+import -window root "$shot" || fail "no screenshot"
+colours="$(convert "$shot" -format "%k" info:)"
+brightest="$(convert "$shot" -colorspace Gray -format "%[fx:maxima]" info:)"
+echo "screenshot: $colours colours, brightest grey $brightest"
+[[ "$colours" -gt 16 ]] || fail "the screen shows only $colours colours"
+awk -v b="$brightest" 'BEGIN { exit !(b > 0.5) }' || fail "the screen is (nearly) black"
+
+xdotool windowfocus --sync "$window" || fail "cannot give the window the focus"
+xdotool key Escape || fail "cannot press Escape"
+
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "the showcase was still running 10 s after Escape"
+fi
+wait "$pid"
+code=$?
+pid=""
+[[ "$code" -eq 0 ]] || fail "the showcase ended with exit code $code"
+echo "PASS: the showcase drew $colours colours and left on Escape with exit code 0"

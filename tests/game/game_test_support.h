@@ -1,0 +1,109 @@
+// game_test_support.h -- a headless world for the game's tests: a fresh test
+// backend, the game's globals at their start values, and draw-log lookups.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "embedded_files.h"
+#include "game/blocks.h"
+#include "game/effects.h"
+#include "game/flow.h"
+#include "game/shots.h"
+#include "game/startup.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
+#include "vgfx/virtual_gfx.h"
+
+namespace game_test {
+
+// Every global of the game back to its value before start-up.
+inline void ResetGameGlobals() {
+  volume = 0.5f;
+  muted_volume = 0.5f;
+  fade_alpha = 0.0f;
+  fade_red = 0.0f;
+  fade_green = 0.0f;
+  fade_blue = 0.0f;
+  shadow_fade = 0.0f;
+  shadows_on = 1;
+  controller_mode = 1;
+  desktop_width = 0;
+  desktop_height = 0;
+  snd_shot.reset();
+  snd_hit.reset();
+  snd_beep.reset();
+  snd_gameover.reset();
+  img_block.reset();
+  img_shot.reset();
+  img_boing.reset();
+  game_state = STATE_NOTSTARTED;
+  VirtualGfx::VG.reset();
+  VirtualGfx::initialised = 0;
+  VirtualGfx::desktopwidth = 0;
+  VirtualGfx::desktopheight = 0;
+  Block::list.reset();
+  Block::count = 0;
+  Block::cleared = 0;
+  Block::nocollide = 0;
+  Shot::list.reset();
+  Shot::nocollide = 0;
+  Shot::count = 0;
+  ExplosionParticle::list.reset();
+  Score::list.reset();
+  Trail::list.reset();
+}
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UseFreshBackend(1920, 1080); }
+
+  // Images die with the backend that made them.
+  void TearDown() override { ResetGameGlobals(); }
+
+  void UseFreshBackend(int desktop_width_px, int desktop_height_px) {
+    ResetGameGlobals();
+    auto backend = std::make_unique<platform::HeadlessBackend>(desktop_width_px, desktop_height_px);
+    backend_ = backend.get();
+    platform::UseBackend(std::move(backend));
+    for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
+      RegisterIncbin(kEmbeddedPictures[i].name, kEmbeddedPictures[i].data,
+                     kEmbeddedPictures[i].size);
+    }
+  }
+
+  // The display of start-up: the 1024 by 768 window with the virtual screen.
+  void OpenGameWindow() {
+    desktop_width = DesktopWidth();
+    desktop_height = DesktopHeight();
+    InitVirtualGraphics();
+    OpenGraphics(window_width, window_height, 0, 60, OpenGL2DDriver());
+    SetVirtualGraphics(640, 480, 0);
+    backend_->ClearDrawLog();
+  }
+
+  // Every DrawText call so far, in order.
+  std::vector<platform::DrawCall> Texts() const {
+    std::vector<platform::DrawCall> texts;
+    for (const platform::DrawCall& call : backend_->draw_log()) {
+      if (call.op == platform::DrawOp::kText) texts.push_back(call);
+    }
+    return texts;
+  }
+
+  // The DrawText calls of one text, in order.
+  std::vector<platform::DrawCall> TextCalls(const std::string& text) const {
+    std::vector<platform::DrawCall> found;
+    for (const platform::DrawCall& call : Texts()) {
+      if (call.text == text) found.push_back(call);
+    }
+    return found;
+  }
+
+  platform::HeadlessBackend* backend_ = nullptr;
+};
+
+}  // namespace game_test

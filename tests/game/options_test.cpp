@@ -1,0 +1,256 @@
+// options_test.cpp -- the option keys, the master volume and the switch
+// between the window and full screen.
+#include "game/options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "game/background.h"
+#include "game/blocks.h"
+#include "game/flow.h"
+#include "game/player.h"
+#include "game/startup.h"
+#include "game_test_support.h"
+
+namespace {
+
+using game_test::GameTest;
+
+class OptionsTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    OpenGameWindow();
+    vp_ = std::make_unique<VarPack>();
+    game_state = STATE_PLAYING;
+  }
+  void TearDown() override {
+    vp_.reset();
+    GameTest::TearDown();
+  }
+
+  void Press(int key) {
+    backend_->QueueKeyPress(key);
+    HandleKeys(*vp_);
+  }
+
+  std::unique_ptr<VarPack> vp_;
+};
+
+TEST_F(OptionsTest, F1SwitchesTheBackdrop) {
+  Press(KEY_F1);
+  EXPECT_EQ(vp_->bgdisplay->bgtoggle, 0);
+  Press(KEY_F1);
+  EXPECT_EQ(vp_->bgdisplay->bgtoggle, 1);
+}
+
+TEST_F(OptionsTest, F2MutesAndUnmutes) {
+  Press(KEY_F2);
+  EXPECT_EQ(volume, 0.0f);
+  EXPECT_EQ(muted_volume, 0.5f);
+  Press(KEY_F2);
+  EXPECT_EQ(volume, 0.5f);
+}
+
+TEST_F(OptionsTest, MutedThenOneWheelStepThenF2MutesAgainAtThatVolume) {
+  Press(KEY_F2);
+  backend_->QueueWheel(1);
+  UpdateVolume();
+  EXPECT_EQ(volume, 0.07f);
+  Press(KEY_F2);
+  EXPECT_EQ(volume, 0.0f);
+  EXPECT_EQ(muted_volume, 0.07f);
+}
+
+TEST_F(OptionsTest, F3SwitchesTheShadows) {
+  Press(KEY_F3);
+  EXPECT_EQ(shadows_on, 0);
+  Press(KEY_F3);
+  EXPECT_EQ(shadows_on, 1);
+}
+
+TEST_F(OptionsTest, F4CyclesTheReboundModes) {
+  for (const int expected : {2, 3, 1, 2}) {
+    Press(KEY_F4);
+    EXPECT_EQ(vp_->rebound_mode, expected);
+  }
+}
+
+TEST_F(OptionsTest, F5HandsOverBetweenMouseAndPadWithoutAJump) {
+  const int warps_before = backend_->warps();
+  Press(KEY_F5);
+  EXPECT_EQ(controller_mode, 2);
+  EXPECT_EQ(backend_->warps(), warps_before) << "the pad takes over where the pointer is";
+
+  vp_->mx = 100.0f;
+  vp_->my = 200.0f;
+  Press(KEY_F5);
+  EXPECT_EQ(controller_mode, 1);
+  EXPECT_FLOAT_EQ(VMouseX(), 100.0f);
+  EXPECT_FLOAT_EQ(VMouseY(), 200.0f);
+}
+
+TEST_F(OptionsTest, F9WithAnEmptyWallDoesNothing) {
+  Press(KEY_F9);
+  EXPECT_EQ(vp_->tblock, nullptr);
+}
+
+TEST_F(OptionsTest, F9WalksEveryBlockAndKeepsTheLast) {
+  Block::New();
+  const std::shared_ptr<Block> last = Block::New();
+  Press(KEY_F9);
+  EXPECT_EQ(vp_->tblock, last);
+}
+
+TEST_F(OptionsTest, PPausesFromTheCurrentState) {
+  game_state = STATE_LEVELCOMPLETE;
+  Press(KEY_P);
+  EXPECT_EQ(game_state, STATE_PAUSED);
+  EXPECT_EQ(vp_->pre_pause_state, STATE_LEVELCOMPLETE);
+}
+
+TEST_F(OptionsTest, WhilePausedNeitherPNorTheFocusIsAsked) {
+  game_state = STATE_PAUSED;
+  vp_->pre_pause_state = STATE_PLAYING;
+  backend_->QueueFocus(false);
+  Press(KEY_P);
+  EXPECT_EQ(game_state, STATE_PAUSED);
+  EXPECT_EQ(vp_->pre_pause_state, STATE_PLAYING);
+  EXPECT_EQ(KeyPressCount(KEY_P), 1) << "the press was left unread";
+}
+
+TEST_F(OptionsTest, EscapeOrACloseRequestEnds) {
+  Press(KEY_ESCAPE);
+  EXPECT_EQ(game_state, STATE_ENDING);
+  game_state = STATE_PLAYING;
+  backend_->QueueCloseRequest();
+  HandleKeys(*vp_);
+  EXPECT_EQ(game_state, STATE_ENDING);
+}
+
+// --- the volume ----------------------------------------------------------------------
+
+struct VolumeCase {
+  const char* name;
+  float start;
+  std::function<void(platform::HeadlessBackend&)> input;
+  float expected;
+};
+
+void PrintTo(const VolumeCase& volume_case, std::ostream* out) { *out << volume_case.name; }
+
+class Volume : public OptionsTest, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(Volume, StepsOncePerFrame) {
+  volume = GetParam().start;
+  GetParam().input(*backend_);
+  UpdateVolume();
+  EXPECT_FLOAT_EQ(volume, GetParam().expected);
+  // The held keys must not leak into the next case.
+  for (const int key : {KEY_MINUS, KEY_PAD_MINUS, KEY_PLUS, KEY_PAD_PLUS}) {
+    backend_->QueueKey(key, false);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Volume,
+    ::testing::Values(
+        VolumeCase{"WheelUpStopsAtOne", 0.95f, [](auto& b) { b.QueueWheel(1); }, 1.0f},
+        VolumeCase{"WheelFarUpIsOneStep", 0.5f, [](auto& b) { b.QueueWheel(5); },
+                   0.5f + 0.07f},
+        VolumeCase{"WheelDownStopsAtZero", 0.05f, [](auto& b) { b.QueueWheel(-1); }, 0.0f},
+        VolumeCase{"MinusStopsAtZero", 0.01f, [](auto& b) { b.QueueKey(KEY_MINUS, true); },
+                   0.0f},
+        VolumeCase{"PadMinus", 0.5f, [](auto& b) { b.QueueKey(KEY_PAD_MINUS, true); },
+                   0.5f - 0.025f},
+        VolumeCase{"PlusStopsAtOne", 0.99f, [](auto& b) { b.QueueKey(KEY_PLUS, true); }, 1.0f},
+        VolumeCase{"PadPlus", 0.5f, [](auto& b) { b.QueueKey(KEY_PAD_PLUS, true); },
+                   0.5f + 0.025f},
+        VolumeCase{"WheelBeatsKeys", 0.5f,
+                   [](auto& b) {
+                     b.QueueWheel(1);
+                     b.QueueKey(KEY_MINUS, true);
+                   },
+                   0.5f + 0.07f},
+        VolumeCase{"MinusBeatsPlus", 0.5f,
+                   [](auto& b) {
+                     b.QueueKey(KEY_PLUS, true);
+                     b.QueueKey(KEY_MINUS, true);
+                   },
+                   0.5f - 0.025f},
+        VolumeCase{"NothingHeld", 0.5f, [](auto&) {}, 0.5f}),
+    [](const ::testing::TestParamInfo<VolumeCase>& volume_case) {
+      return std::string(volume_case.param.name);
+    });
+
+TEST_F(OptionsTest, AFlushedWheelMovesNothing) {
+  backend_->QueueWheel(3);
+  ClearMouse();
+  UpdateVolume();
+  EXPECT_EQ(volume, 0.5f);
+}
+
+// --- the full-screen switch ------------------------------------------------------------
+
+TEST_F(OptionsTest, F11SwitchesToFullScreenAtTheDesktopsSizeAndBack) {
+  vp_->player = std::make_shared<Rocket>();
+  backend_->QueueMouseMove(160.0f, 320.0f);  // virtual (100, 200) in the window
+  Press(KEY_F11);
+
+  EXPECT_EQ(vp_->gtoggle, 1);
+  EXPECT_EQ(backend_->display_width(), 1920);
+  EXPECT_EQ(backend_->display_height(), 1080);
+  EXPECT_EQ(backend_->display_depth(), 32);
+  EXPECT_EQ(vp_->display_width, 1920);
+  EXPECT_EQ(vp_->display_depth, 32);
+  EXPECT_NEAR(VirtualGfx::VG->vxoff, 106.6667f, 1e-4);
+  EXPECT_FLOAT_EQ(vp_->mx, 100.0f);
+  EXPECT_FLOAT_EQ(vp_->my, 200.0f);
+  EXPECT_NEAR(VMouseX(), 100.0f, 0.5f) << "the pointer sits on whole pixels";
+  EXPECT_NEAR(VMouseY(), 200.0f, 0.5f);
+  EXPECT_EQ(vp_->player->x, 100.0f);
+  EXPECT_EQ(vp_->player->y, 200.0f);
+
+  Press(KEY_F11);
+  EXPECT_EQ(vp_->gtoggle, 0);
+  EXPECT_EQ(backend_->display_width(), 1024);
+  EXPECT_EQ(backend_->display_height(), 768);
+  EXPECT_EQ(backend_->display_depth(), 0);
+  EXPECT_EQ(VirtualGfx::VG->vxoff, 0.0f);
+}
+
+TEST_F(OptionsTest, F11LeavesTheTumblingRocketWhereItIs) {
+  game_state = STATE_GAMEOVER;
+  vp_->player = std::make_shared<Rocket>();
+  vp_->player->x = 33.0f;
+  vp_->player->y = 44.0f;
+  Press(KEY_F11);
+  EXPECT_EQ(vp_->player->x, 33.0f);
+  EXPECT_EQ(vp_->player->y, 44.0f);
+}
+
+TEST_F(OptionsTest, F11InPadModePutsTheRocketAtThePadsPosition) {
+  controller_mode = 2;
+  vp_->player = std::make_shared<Rocket>();
+  vp_->mx = 320.0f;
+  vp_->my = 378.0f;
+  const int warps_before = backend_->warps();
+  Press(KEY_F11);
+  EXPECT_EQ(backend_->warps(), warps_before);
+  EXPECT_EQ(vp_->player->x, 320.0f);
+  EXPECT_EQ(vp_->player->y, 378.0f);
+}
+
+TEST_F(OptionsTest, F11DropsThePressesOfTheSameFrame) {
+  backend_->QueueKeyPress(KEY_F11);
+  backend_->QueueKeyPress(KEY_P);
+  backend_->QueueKeyPress(KEY_ESCAPE);
+  HandleKeys(*vp_);
+  EXPECT_EQ(vp_->gtoggle, 1);
+  EXPECT_EQ(game_state, STATE_PLAYING);
+}
+
+}  // namespace

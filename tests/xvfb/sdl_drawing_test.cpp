@@ -1,0 +1,414 @@
+// sdl_drawing_test.cpp -- the real backend's drawing, read back from the
+// back buffer: the virtual-screen mapping with bars, images with handle,
+// scale and rotation, the mask colour, rects, text, blend modes, grabbing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xvfb/sdl_test_support.h"
+
+namespace xvfb_test {
+namespace {
+
+struct Probe {
+  int x;
+  int y;
+  Rgb colour;
+};
+
+void ExpectProbes(const platform::Rgba8Image& screen, const std::vector<Probe>& probes,
+                  const std::string& what) {
+  for (const Probe& p : probes) {
+    EXPECT_EQ(PixelAt(screen, p.x, p.y), p.colour) << what << " at (" << p.x << ", " << p.y << ")";
+  }
+}
+
+// A picture written as a PNG file and loaded back as an image: each pixel
+// given by a function of its position.
+template <typename Paint>
+ImageRef MakeImage(int width, int height, int flags, Paint paint) {
+  platform::Rgba8Image pixels;
+  pixels.width = width;
+  pixels.height = height;
+  pixels.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = paint(x, y);
+      std::uint8_t* at = pixels.pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+      at[0] = static_cast<std::uint8_t>(c.r);
+      at[1] = static_cast<std::uint8_t>(c.g);
+      at[2] = static_cast<std::uint8_t>(c.b);
+      at[3] = 255;
+    }
+  }
+  static int counter = 0;
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("tumblex_xvfb_" + std::to_string(getpid()) + "_" +
+                             std::to_string(++counter) + ".png"))
+                               .string();
+  EXPECT_EQ(SavePng(std::make_shared<TPixmap>(pixels), path, 6), 1);
+  ImageRef image = LoadImage(path, flags);
+  std::filesystem::remove(path);
+  return image;
+}
+
+// 40 by 20: red left half, blue right half.
+ImageRef RedBlueImage(int flags = 0) {
+  return MakeImage(40, 20, flags, [](int x, int) { return x < 20 ? kRed : kBlue; });
+}
+
+class SdlDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_EQ(OpenDisplay(400, 300, 0, 60, 0), 1);
+    ResetDrawing();
+    SetAutoCentreHandle(false);
+    SetMaskColor(255, 0, 255);
+    ClearTo(kBlack);
+  }
+};
+
+// The game's 640 by 480 screen on displays of other shapes, with bars:
+// Cls and every draw are clipped to the viewport; virtual (0, 0) lands at the
+// origin.
+struct VirtualScreenCase {
+  const char* name;
+  int display_width, display_height;
+  float logical_width, logical_height, origin_x, origin_y;
+  int viewport_x, viewport_y;
+  std::vector<Probe> after_cls;         // Cls in red over black
+  std::vector<Probe> after_rect;        // then a green rect over everything
+  std::vector<Probe> after_origin_rect;  // then a blue 10 by 10 rect at (0, 0)
+};
+
+TEST(SdlVirtualScreen, BarsStayBlackAndDrawingIsClippedToTheViewport) {
+  SKIP_WITHOUT_DISPLAY();
+  const std::vector<VirtualScreenCase> cases = {
+      // 2.25 pixels a unit; the viewport runs from pixel 239 (106 units) to
+      // 1679, the virtual screen from 240.
+      {"1920 by 1080, bars at the sides", 1920, 1080, 853.3333f, 480.0f, 106.6667f, 0.0f, 106, 0,
+       {{10, 540, kBlack}, {236, 540, kBlack}, {242, 540, kRed}, {960, 5, kRed},
+        {960, 1075, kRed}, {1676, 540, kRed}, {1682, 540, kBlack}, {1910, 540, kBlack}},
+       {{10, 540, kBlack}, {236, 540, kBlack}, {242, 540, kGreen}, {1676, 540, kGreen},
+        {1682, 540, kBlack}, {1910, 10, kBlack}},
+       {{245, 5, kBlue}, {258, 18, kBlue}, {266, 5, kGreen}, {245, 26, kGreen}}},
+      // 2 pixels a unit; bars of 32 pixels above and below.
+      {"1280 by 1024, bars above and below", 1280, 1024, 640.0f, 512.0f, 0.0f, 16.0f, 0, 16,
+       {{640, 5, kBlack}, {640, 30, kBlack}, {640, 34, kRed}, {5, 500, kRed},
+        {1275, 500, kRed}, {640, 989, kRed}, {640, 994, kBlack}, {640, 1020, kBlack}},
+       {{640, 30, kBlack}, {640, 34, kGreen}, {640, 989, kGreen}, {640, 994, kBlack}},
+       {{5, 34, kBlue}, {18, 50, kBlue}, {22, 40, kGreen}, {5, 54, kGreen}}},
+  };
+  for (const VirtualScreenCase& c : cases) {
+    ASSERT_EQ(OpenDisplay(c.display_width, c.display_height, 0, 60, 0), 1) << c.name;
+    ResetDrawing();
+    ClearTo(kBlack);
+    SetLogicalSize(c.logical_width, c.logical_height);
+    SetOrigin(c.origin_x, c.origin_y);
+    SetViewport(c.viewport_x, c.viewport_y, 640, 480);
+    ClearTo(kRed);
+    ExpectProbes(Screen(), c.after_cls, std::string(c.name) + ", Cls in red");
+    SetColor(0, 255, 0);
+    DrawRect(-300.0f, -300.0f, 2000.0f, 2000.0f);
+    ExpectProbes(Screen(), c.after_rect, std::string(c.name) + ", rect over everything");
+    SetColor(0, 0, 255);
+    DrawRect(0.0f, 0.0f, 10.0f, 10.0f);
+    ExpectProbes(Screen(), c.after_origin_rect, std::string(c.name) + ", rect at the origin");
+  }
+  CloseDisplay();
+}
+
+struct ImageCase {
+  const char* name;
+  bool centred;
+  float rotation;
+  float scale_x;
+  float scale_y;
+  std::vector<Probe> probes;  // drawn at (100, 100) over black
+};
+
+TEST_F(SdlDrawing, ImagesFollowHandleScaleAndRotation) {
+  const std::vector<ImageCase> cases = {
+      {"top-left handle", false, 0.0f, 1.0f, 1.0f,
+       {{105, 105, kRed}, {135, 115, kBlue}, {96, 105, kBlack}, {105, 96, kBlack},
+        {144, 105, kBlack}, {105, 124, kBlack}}},
+      {"centred", true, 0.0f, 1.0f, 1.0f,
+       {{84, 95, kRed}, {116, 105, kBlue}, {76, 100, kBlack}, {124, 100, kBlack},
+        {100, 86, kBlack}, {100, 114, kBlack}}},
+      {"centred, twice as wide", true, 0.0f, 2.0f, 1.0f,
+       {{64, 100, kRed}, {136, 100, kBlue}, {56, 100, kBlack}, {144, 100, kBlack}}},
+      {"centred, a quarter turn clockwise", true, 90.0f, 1.0f, 1.0f,
+       {{100, 84, kRed}, {100, 116, kBlue}, {84, 100, kBlack}, {116, 100, kBlack},
+        {100, 76, kBlack}, {100, 124, kBlack}}},
+      {"centred, half a turn, twice as tall", true, 180.0f, 1.0f, 2.0f,
+       {{116, 82, kRed}, {84, 118, kBlue}, {110, 90, kRed}, {90, 110, kBlue},
+        {100, 76, kBlack}, {100, 124, kBlack}}},
+      {"top-left handle, a quarter turn, scaled", false, 90.0f, 0.5f, 2.0f,
+       {{70, 105, kRed}, {70, 115, kBlue}, {104, 105, kBlack}, {55, 110, kBlack}}},
+  };
+  for (const ImageCase& c : cases) {
+    SetAutoCentreHandle(c.centred);
+    const ImageRef image = RedBlueImage();
+    ASSERT_NE(image, nullptr);
+    ClearTo(kBlack);
+    SetRotation(c.rotation);
+    SetScale(c.scale_x, c.scale_y);
+    DrawImage(image, 100.0f, 100.0f);
+    ExpectProbes(Screen(), c.probes, c.name);
+  }
+}
+
+// Filtered, mipmapped images come out the same away from their edges, and
+// the colour tints (modulates) the picture.
+TEST_F(SdlDrawing, FilteredImagesAndTint) {
+  const ImageRef image = RedBlueImage(IMAGE_FILTERED | IMAGE_MIPMAPPED);
+  ASSERT_NE(image, nullptr);
+  DrawImage(image, 100.0f, 100.0f);
+  SetColor(255, 255, 0);
+  SetScale(2.0f, 2.0f);
+  DrawImage(image, 200.0f, 100.0f);
+  SetColor(128, 128, 128);
+  SetScale(1.0f, 1.0f);
+  DrawImage(image, 100.0f, 200.0f);
+  const platform::Rgba8Image screen = Screen();
+  ExpectProbes(screen, {{105, 110, kRed}, {135, 110, kBlue}}, "filtered");
+  ExpectProbes(screen, {{210, 120, kRed}, {270, 120, kBlack}}, "tinted yellow, scaled");
+  const Rgb half_red = PixelAt(screen, 105, 210);
+  EXPECT_NEAR(half_red.r, 128, 2);
+  EXPECT_EQ(half_red.g, 0);
+  EXPECT_EQ(half_red.b, 0);
+}
+
+// Magenta becomes transparent in a masked picture without alpha; unmasked it is drawn.
+TEST_F(SdlDrawing, MaskColourIsTransparentInMaskedImages) {
+  auto paint = [](int x, int) { return x < 20 ? Rgb{255, 0, 255} : kGreen; };
+  const ImageRef masked = MakeImage(40, 20, IMAGE_MASKED, paint);
+  const ImageRef masked_filtered = MakeImage(40, 20, IMAGE_MASKED | IMAGE_FILTERED, paint);
+  const ImageRef plain = MakeImage(40, 20, 0, paint);
+  ASSERT_NE(masked, nullptr);
+  ClearTo(kBlue);
+  DrawImage(masked, 50.0f, 50.0f);
+  SetBlend(BLEND_ALPHA);
+  DrawImage(masked_filtered, 50.0f, 150.0f);
+  SetBlend(BLEND_SOLID);
+  DrawImage(plain, 200.0f, 50.0f);
+  ExpectProbes(Screen(),
+               {{55, 60, kBlue}, {80, 60, kGreen}, {55, 160, kBlue}, {82, 160, kGreen},
+                {205, 60, Rgb{255, 0, 255}}, {230, 60, kGreen}},
+               "masked and plain");
+}
+
+TEST_F(SdlDrawing, RectsUseColourHandleScaleAndRotation) {
+  struct RectCase {
+    const char* name;
+    float handle_x, handle_y, rotation, scale;
+    std::vector<Probe> probes;  // a 30 by 20 rect at (100, 100) in (10, 200, 30)
+  };
+  const Rgb c{10, 200, 30};
+  const std::vector<RectCase> cases = {
+      {"plain", 0, 0, 0, 1, {{102, 102, c}, {128, 118, c}, {97, 110, kBlack}, {132, 110, kBlack},
+                             {115, 97, kBlack}, {115, 122, kBlack}}},
+      {"handle in the middle", 15, 10, 0, 1, {{87, 92, c}, {113, 108, c}, {82, 100, kBlack},
+                                              {117, 100, kBlack}}},
+      {"doubled", 0, 0, 0, 2, {{102, 102, c}, {157, 137, c}, {163, 110, kBlack}}},
+      {"a quarter turn", 0, 0, 90, 1, {{85, 115, c}, {95, 128, c}, {105, 110, kBlack},
+                                        {78, 110, kBlack}, {90, 133, kBlack}}},
+  };
+  for (const RectCase& r : cases) {
+    ClearTo(kBlack);
+    SetColor(c.r, c.g, c.b);
+    SetHandle(r.handle_x, r.handle_y);
+    SetRotation(r.rotation);
+    SetScale(r.scale, r.scale);
+    DrawRect(100.0f, 100.0f, 30.0f, 20.0f);
+    ExpectProbes(Screen(), r.probes, r.name);
+  }
+}
+
+// A viewport off the centre, so that an upside-down clip would show.
+TEST_F(SdlDrawing, ViewportClipsClsAndDrawsInEveryDirection) {
+  SetViewport(10, 20, 100, 50);
+  ClearTo(kRed);
+  const std::vector<Probe> cleared = {
+      {50, 40, kRed}, {12, 22, kRed}, {107, 67, kRed}, {50, 17, kBlack},
+      {50, 72, kBlack}, {7, 40, kBlack}, {112, 40, kBlack}, {50, 280, kBlack},
+  };
+  ExpectProbes(Screen(), cleared, "Cls");
+  SetColor(0, 255, 0);
+  SetRotation(30.0f);
+  DrawRect(-100.0f, -100.0f, 400.0f, 400.0f);
+  ExpectProbes(Screen(), {{12, 22, kGreen}, {107, 67, kGreen}, {50, 17, kBlack}, {50, 72, kBlack},
+                          {7, 40, kBlack}, {112, 40, kBlack}},
+               "rotated rect over everything");
+}
+
+TEST_F(SdlDrawing, LinesAreOneUnitThick) {
+  SetColor(255, 255, 255);
+  DrawLine(20.0f, 50.5f, 120.0f, 50.5f);
+  DrawLine(200.5f, 20.0f, 200.5f, 80.0f);
+  ExpectProbes(Screen(),
+               {{70, 50, kWhite}, {70, 48, kBlack}, {70, 52, kBlack}, {200, 50, kWhite},
+                {198, 50, kBlack}, {202, 50, kBlack}, {200, 90, kBlack}},
+               "lines");
+}
+
+// Text lights pixels only inside its glyph cells, 8 by 16 units each.
+TEST_F(SdlDrawing, TextStaysInItsGlyphCells) {
+  struct TextCase {
+    const char* text;
+    float scale;
+    int cells;  // characters drawn
+  };
+  for (const TextCase t : {TextCase{"HI", 1.0f, 2}, TextCase{"W8", 2.0f, 2},
+                           TextCase{"A\x01Z", 1.0f, 2}}) {
+    ClearTo(kBlack);
+    SetColor(255, 255, 255);
+    SetScale(t.scale, t.scale);
+    DrawText(t.text, 40.0f, 50.0f);
+    const platform::Rgba8Image screen = Screen();
+    const int right = 40 + static_cast<int>(8 * t.scale) * t.cells;
+    const int bottom = 50 + static_cast<int>(16 * t.scale);
+    int lit_inside = 0;
+    int lit_outside = 0;
+    for (int y = 30; y < 110; ++y) {
+      for (int x = 20; x < 120; ++x) {
+        const bool lit = PixelAt(screen, x, y) == kWhite;
+        const bool inside = x >= 40 && x < right && y >= 50 && y < bottom;
+        if (lit && inside) ++lit_inside;
+        if (PixelAt(screen, x, y) != kBlack && !inside) ++lit_outside;
+      }
+    }
+    EXPECT_GT(lit_inside, 10 * t.cells) << t.text;
+    EXPECT_EQ(lit_outside, 0) << t.text;
+  }
+  EXPECT_EQ(TextWidth("A\x01Z"), 16);
+}
+
+// Solid ignores alpha; alpha blends by the state's alpha times the texel's.
+TEST_F(SdlDrawing, BlendModes) {
+  const ImageRef red = MakeImage(20, 20, 0, [](int, int) { return kRed; });
+  ASSERT_NE(red, nullptr);
+  ClearTo(kBlue);
+  SetAlpha(0.5f);
+  SetColor(255, 0, 0);
+  SetBlend(BLEND_SOLID);
+  DrawRect(10.0f, 10.0f, 20.0f, 20.0f);
+  DrawImage(red, 10.0f, 60.0f);
+  SetBlend(BLEND_ALPHA);
+  DrawRect(50.0f, 10.0f, 20.0f, 20.0f);
+  DrawImage(red, 50.0f, 60.0f);
+  SetAlpha(0.0f);
+  DrawRect(90.0f, 10.0f, 20.0f, 20.0f);
+  const platform::Rgba8Image screen = Screen();
+  EXPECT_EQ(PixelAt(screen, 20, 20), kRed);
+  EXPECT_EQ(PixelAt(screen, 20, 70), kRed);
+  EXPECT_EQ(PixelAt(screen, 100, 20), kBlue);
+  for (const Probe& p : {Probe{60, 20, {}}, Probe{60, 70, {}}}) {
+    const Rgb mixed = PixelAt(screen, p.x, p.y);
+    EXPECT_NEAR(mixed.r, 128, 2) << p.x << "," << p.y;
+    EXPECT_EQ(mixed.g, 0);
+    EXPECT_NEAR(mixed.b, 127, 2) << p.x << "," << p.y;
+  }
+}
+
+// Many draws in a row (batched) land in order: the last one drawn is on top,
+// also across texture and blend changes.
+TEST_F(SdlDrawing, BatchedDrawsKeepTheirOrder) {
+  const ImageRef red = MakeImage(8, 8, 0, [](int, int) { return kRed; });
+  ASSERT_NE(red, nullptr);
+  for (int i = 0; i < 300; ++i) {
+    const float x = static_cast<float>(10 + (i % 30) * 12);
+    const float y = static_cast<float>(10 + (i / 30) * 12);
+    SetColor(255, 255, 255);
+    DrawImage(red, x, y);
+    if (i % 2 == 0) {
+      SetColor(0, 255, 0);
+      DrawRect(x + 2.0f, y + 2.0f, 4.0f, 4.0f);
+    }
+  }
+  const platform::Rgba8Image screen = Screen();
+  for (int i = 0; i < 300; ++i) {
+    const int x = 10 + (i % 30) * 12;
+    const int y = 10 + (i / 30) * 12;
+    EXPECT_EQ(PixelAt(screen, x + 1, y + 1), kRed) << i;
+    EXPECT_EQ(PixelAt(screen, x + 4, y + 4), i % 2 == 0 ? kGreen : kRed) << i;
+  }
+}
+
+TEST_F(SdlDrawing, GrabbedPixmapSurvivesASaveAndLoad) {
+  SetColor(200, 100, 50);
+  DrawRect(0.0f, 0.0f, 16.0f, 32.0f);
+  SetColor(20, 40, 60);
+  DrawRect(16.0f, 0.0f, 48.0f, 32.0f);
+  const PixmapRef grabbed = GrabPixmap(0, 0, 64, 32);
+  ASSERT_EQ(PixmapWidth(grabbed), 64);
+  ASSERT_EQ(PixmapHeight(grabbed), 32);
+  EXPECT_EQ(PixelAt(grabbed->pixels(), 8, 16), (Rgb{200, 100, 50}));
+  EXPECT_EQ(PixelAt(grabbed->pixels(), 40, 16), (Rgb{20, 40, 60}));
+
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("tumblex_grab_" + std::to_string(getpid()) + ".png"))
+                               .string();
+  ASSERT_EQ(SavePng(grabbed, path, 0), 1);
+  const ImageRef loaded = LoadImage(path, 0);
+  std::filesystem::remove(path);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->pixels().pixels, grabbed->pixels().pixels);
+}
+
+// Beyond the buffer's edge a grab is black and opaque.
+TEST_F(SdlDrawing, GrabBeyondTheEdgeIsBlack) {
+  ClearTo(kWhite);
+  const PixmapRef grabbed = GrabPixmap(-10, 290, 20, 20);
+  const platform::Rgba8Image& pixels = grabbed->pixels();
+  ExpectProbes(pixels, {{2, 2, kBlack}, {15, 5, kWhite}, {5, 15, kBlack}, {15, 15, kBlack}},
+               "grab over the corner");
+  for (std::size_t i = 3; i < pixels.pixels.size(); i += 4) ASSERT_EQ(pixels.pixels[i], 255);
+}
+
+// One GL context for the whole run: images loaded before a close and reopen
+// (window to full screen and back) still draw.
+TEST_F(SdlDrawing, ImagesSurviveClosingAndReopening) {
+  const ImageRef image = RedBlueImage();
+  ASSERT_NE(image, nullptr);
+  DrawImage(image, 10.0f, 10.0f);
+  CloseDisplay();
+  EXPECT_EQ(DisplayWidth(), 0);
+  ASSERT_EQ(OpenDisplay(DesktopWidth(), DesktopHeight(), 32, 60, 0), 1);
+  EXPECT_EQ(DisplayDepth(), 32);
+  ResetDrawing();
+  ClearTo(kBlack);
+  DrawImage(image, 300.0f, 200.0f);
+  ExpectProbes(Screen(), {{305, 205, kRed}, {335, 215, kBlue}, {295, 205, kBlack}},
+               "full screen");
+  ASSERT_EQ(OpenDisplay(320, 200, 0, 60, 0), 1);
+  EXPECT_EQ(DisplayWidth(), 320);
+  EXPECT_EQ(DisplayDepth(), 0);
+  ResetDrawing();
+  ClearTo(kBlack);
+  DrawImage(image, 10.0f, 10.0f);
+  ExpectProbes(Screen(), {{15, 15, kRed}, {45, 25, kBlue}}, "window again");
+}
+
+// A full-screen size the screen has no mode for fails, and the last window
+// comes back instead.
+TEST_F(SdlDrawing, FullScreenFailureFallsBackToTheWindow) {
+  const int odd_width = DesktopWidth() - 3;
+  EXPECT_EQ(OpenDisplay(odd_width, 201, 32, 60, 0), 0);
+  EXPECT_EQ(DisplayWidth(), 400);
+  EXPECT_EQ(DisplayHeight(), 300);
+  EXPECT_EQ(DisplayDepth(), 0);
+  ResetDrawing();
+  ClearTo(kGreen);
+  ExpectProbes(Screen(), {{200, 150, kGreen}}, "the window after the failure");
+}
+
+}  // namespace
+}  // namespace xvfb_test
