@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "embedded_files.h"
 #include "game/effects.h"
 #include "game/startup.h"
+#include "game_test_support.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 
@@ -19,15 +18,6 @@ namespace {
 
 using platform::DrawCall;
 using platform::DrawOp;
-
-void RegisterLandPicture() {
-  for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
-    const EmbeddedFile& file = kEmbeddedPictures[i];
-    if (std::strcmp(file.name, "gfx/land.png") == 0) {
-      RegisterIncbin(file.name, file.data, file.size);
-    }
-  }
-}
 
 // Everything a frame may move, to compare before and after.
 struct Snapshot {
@@ -57,15 +47,11 @@ Snapshot Take(const Background& bg) {
   return s;
 }
 
-class BackgroundTest : public ::testing::Test {
+class BackgroundTest : public game_test::GameTest {
  protected:
   void SetUp() override {
-    auto backend = std::make_unique<platform::HeadlessBackend>();
-    backend_ = backend.get();
-    platform::UseBackend(std::move(backend));
-    RegisterLandPicture();
+    GameTest::SetUp();
     ASSERT_EQ(OpenDisplay(640, 480, 0, 60, 0), 1);
-    Trail::list = nullptr;
     fade_alpha = 1.0f;
     fade_red = 1.0f;
     fade_green = 1.0f;
@@ -77,19 +63,10 @@ class BackgroundTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    Trail::list = nullptr;
     vp_.reset();
+    GameTest::TearDown();
   }
 
-  std::vector<DrawCall> CallsOf(DrawOp op) const {
-    std::vector<DrawCall> calls;
-    for (const DrawCall& call : backend_->draw_log()) {
-      if (call.op == op) calls.push_back(call);
-    }
-    return calls;
-  }
-
-  platform::HeadlessBackend* backend_ = nullptr;
   std::unique_ptr<VarPack> vp_;
   Background* bg_ = nullptr;
 };

@@ -14,22 +14,9 @@
 
 namespace {
 
-using game_test::GameTest;
+using game_test::GameRecordTest;
 
-class ControlsTest : public GameTest {
- protected:
-  void SetUp() override {
-    GameTest::SetUp();
-    OpenGameWindow();
-    vp_ = std::make_unique<VarPack>();
-  }
-  void TearDown() override {
-    vp_.reset();
-    GameTest::TearDown();
-  }
-
-  std::unique_ptr<VarPack> vp_;
-};
+using ControlsTest = GameRecordTest;
 
 TEST_F(ControlsTest, MouseGivesPositionSpeedAndButton) {
   backend_->QueueMouseMove(512, 384);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/startup.h"
+#include "game_test_support.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 
@@ -18,18 +19,12 @@ namespace {
 using platform::DrawCall;
 using platform::DrawOp;
 
-class EffectsTest : public ::testing::Test {
+class EffectsTest : public game_test::GameTest {
  protected:
   void SetUp() override {
-    auto backend = std::make_unique<platform::HeadlessBackend>();
-    backend_ = backend.get();
-    platform::UseBackend(std::move(backend));
+    GameTest::SetUp();
     ASSERT_EQ(OpenDisplay(640, 480, 0, 60, 0), 1);
     backend_->ClearDrawLog();
-    ExplosionParticle::list = nullptr;
-    Score::list = nullptr;
-    Trail::list = nullptr;
-    gravity = 0.05f;
     fade_alpha = 1.0f;
     fade_red = 1.0f;
     fade_green = 1.0f;
@@ -37,22 +32,6 @@ class EffectsTest : public ::testing::Test {
     snd_hit = LoadSound("no-such-folder/hit.ogg", 0);
   }
 
-  void TearDown() override {
-    ExplosionParticle::list = nullptr;
-    Score::list = nullptr;
-    Trail::list = nullptr;
-    snd_hit = nullptr;
-  }
-
-  std::vector<DrawCall> CallsOf(DrawOp op) const {
-    std::vector<DrawCall> calls;
-    for (const DrawCall& call : backend_->draw_log()) {
-      if (call.op == op) calls.push_back(call);
-    }
-    return calls;
-  }
-
-  platform::HeadlessBackend* backend_ = nullptr;
 };
 
 template <class T>

@@ -21,20 +21,10 @@
 
 namespace {
 
-using game_test::GameTest;
+using game_test::GameRecordTest;
 
-class FlowTest : public GameTest {
+class FlowTest : public GameRecordTest {
  protected:
-  void SetUp() override {
-    GameTest::SetUp();
-    OpenGameWindow();
-    vp_ = std::make_unique<VarPack>();
-  }
-  void TearDown() override {
-    vp_.reset();
-    GameTest::TearDown();
-  }
-
   void SetAllFades(float value) {
     fade_alpha = value;
     fade_red = value;
@@ -42,8 +32,6 @@ class FlowTest : public GameTest {
     fade_blue = value;
     shadow_fade = value;
   }
-
-  std::unique_ptr<VarPack> vp_;
 };
 
 // --- the fades ----------------------------------------------------------------

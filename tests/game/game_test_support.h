@@ -85,14 +85,17 @@ class GameTest : public ::testing::Test {
     backend_->ClearDrawLog();
   }
 
-  // Every DrawText call so far, in order.
-  std::vector<platform::DrawCall> Texts() const {
-    std::vector<platform::DrawCall> texts;
+  // Every draw call of one kind so far, in order.
+  std::vector<platform::DrawCall> CallsOf(platform::DrawOp op) const {
+    std::vector<platform::DrawCall> calls;
     for (const platform::DrawCall& call : backend_->draw_log()) {
-      if (call.op == platform::DrawOp::kText) texts.push_back(call);
+      if (call.op == op) calls.push_back(call);
     }
-    return texts;
+    return calls;
   }
+
+  // Every DrawText call so far, in order.
+  std::vector<platform::DrawCall> Texts() const { return CallsOf(platform::DrawOp::kText); }
 
   // The DrawText calls of one text, in order.
   std::vector<platform::DrawCall> TextCalls(const std::string& text) const {
@@ -104,6 +107,22 @@ class GameTest : public ::testing::Test {
   }
 
   platform::HeadlessBackend* backend_ = nullptr;
+};
+
+// The start-up window open and the game-state record made, as RunGame has them.
+class GameRecordTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    OpenGameWindow();
+    vp_ = std::make_unique<VarPack>();
+  }
+  void TearDown() override {
+    vp_.reset();
+    GameTest::TearDown();
+  }
+
+  std::unique_ptr<VarPack> vp_;
 };
 
 }  // namespace game_test

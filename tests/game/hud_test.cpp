@@ -18,19 +18,13 @@
 
 namespace {
 
-using game_test::GameTest;
+using game_test::GameRecordTest;
 
-class HudTest : public GameTest {
+class HudTest : public GameRecordTest {
  protected:
   void SetUp() override {
-    GameTest::SetUp();
-    OpenGameWindow();
-    vp_ = std::make_unique<VarPack>();
+    GameRecordTest::SetUp();
     fade_red = fade_green = fade_blue = 1.0f;
-  }
-  void TearDown() override {
-    vp_.reset();
-    GameTest::TearDown();
   }
 
   // The coloured copy of the HUD line that starts with `start`, if drawn.
@@ -41,8 +35,6 @@ class HudTest : public GameTest {
     }
     return std::nullopt;
   }
-
-  std::unique_ptr<VarPack> vp_;
 };
 
 struct VolumeCase {

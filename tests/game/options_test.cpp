@@ -17,27 +17,19 @@
 
 namespace {
 
-using game_test::GameTest;
+using game_test::GameRecordTest;
 
-class OptionsTest : public GameTest {
+class OptionsTest : public GameRecordTest {
  protected:
   void SetUp() override {
-    GameTest::SetUp();
-    OpenGameWindow();
-    vp_ = std::make_unique<VarPack>();
+    GameRecordTest::SetUp();
     game_state = STATE_PLAYING;
-  }
-  void TearDown() override {
-    vp_.reset();
-    GameTest::TearDown();
   }
 
   void Press(int key) {
     backend_->QueueKeyPress(key);
     HandleKeys(*vp_);
   }
-
-  std::unique_ptr<VarPack> vp_;
 };
 
 TEST_F(OptionsTest, F1SwitchesTheBackdrop) {

@@ -32,67 +32,67 @@ class ImagesTest : public HeadlessTest {
   std::deque<Pixels> stored_;  // the store keeps pointers, not copies
 };
 
-PngSpec Spec(int width, int height, int color_type, int bit_depth, Pixels samples) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.color_type = color_type;
-  spec.bit_depth = bit_depth;
-  spec.samples = std::move(samples);
-  return spec;
+PngRecipe Recipe(int width, int height, int color_type, int bit_depth, Pixels samples) {
+  PngRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.color_type = color_type;
+  recipe.bit_depth = bit_depth;
+  recipe.samples = std::move(samples);
+  return recipe;
 }
 
 struct DecodeCase {
   const char* name;
-  PngSpec spec;
+  PngRecipe recipe;
   Pixels want;         // RGBA of the two pixels
   Pixels want_masked;  // the same loaded masked, the mask colour being the first pixel's
 };
 
 std::vector<DecodeCase> DecodeCases() {
   std::vector<DecodeCase> cases;
-  PngSpec palette = Spec(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0});
+  PngRecipe palette = Recipe(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0});
   palette.palette = {{255, 0, 255}, {10, 20, 30}};
   cases.push_back(
       {"palette", palette, {10, 20, 30, 255, 255, 0, 255, 255}, {10, 20, 30, 0, 255, 0, 255, 255}});
-  PngSpec palette_trns = palette;
+  PngRecipe palette_trns = palette;
   palette_trns.palette_alpha = {0, 200};
   cases.push_back({"palette with tRNS",
                    palette_trns,
                    {10, 20, 30, 200, 255, 0, 255, 0},
                    {10, 20, 30, 200, 255, 0, 255, 0}});
-  PngSpec palette_2bit = Spec(2, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x40});  // indices 1, 0
+  PngRecipe palette_2bit = Recipe(2, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x40});  // indices 1, 0
   palette_2bit.palette = palette.palette;
   cases.push_back({"2-bit palette",
                    palette_2bit,
                    {10, 20, 30, 255, 255, 0, 255, 255},
                    {10, 20, 30, 0, 255, 0, 255, 255}});
   cases.push_back({"grey",
-                   Spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200}),
+                   Recipe(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200}),
                    {0, 0, 0, 255, 200, 200, 200, 255},
                    {0, 0, 0, 0, 200, 200, 200, 255}});
   cases.push_back({"1-bit grey",
-                   Spec(2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x80}),
+                   Recipe(2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x80}),
                    {255, 255, 255, 255, 0, 0, 0, 255},
                    {255, 255, 255, 0, 0, 0, 0, 255}});
-  PngSpec grey_trns = Spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {50, 0});
+  PngRecipe grey_trns = Recipe(2, 1, PNG_COLOR_TYPE_GRAY, 8, {50, 0});
   grey_trns.transparent_grey = true;
   cases.push_back(
       {"grey with tRNS", grey_trns, {50, 50, 50, 255, 0, 0, 0, 0}, {50, 50, 50, 255, 0, 0, 0, 0}});
   cases.push_back({"grey and alpha",
-                   Spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 128, 20, 0}),
+                   Recipe(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 128, 20, 0}),
                    {10, 10, 10, 128, 20, 20, 20, 0},
                    {10, 10, 10, 128, 20, 20, 20, 0}});
   cases.push_back({"RGB",
-                   Spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}),
+                   Recipe(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}),
                    {1, 2, 3, 255, 4, 5, 6, 255},
                    {1, 2, 3, 0, 4, 5, 6, 255}});
   cases.push_back({"RGBA",
-                   Spec(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 255, 4, 5, 6, 77}),
+                   Recipe(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 255, 4, 5, 6, 77}),
                    {1, 2, 3, 255, 4, 5, 6, 77},
                    {1, 2, 3, 255, 4, 5, 6, 77}});
   cases.push_back({"16-bit RGB",
-                   Spec(2, 1, PNG_COLOR_TYPE_RGB, 16,
+                   Recipe(2, 1, PNG_COLOR_TYPE_RGB, 16,
                         {0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xff, 0xff, 0, 0, 0x80, 0}),
                    {0x12, 0x56, 0x9a, 255, 0xff, 0, 0x80, 255},
                    {0x12, 0x56, 0x9a, 0, 0xff, 0, 0x80, 255}});
@@ -101,7 +101,7 @@ std::vector<DecodeCase> DecodeCases() {
 
 TEST_F(ImagesTest, EveryColourTypeDecodesToStraightRgba) {
   for (const DecodeCase& c : DecodeCases()) {
-    const Pixels bytes = MakePng(c.spec);
+    const Pixels bytes = MakePng(c.recipe);
     ASSERT_FALSE(bytes.empty()) << c.name;
     const ImageRef plain = LoadBytes(bytes, 0);
     ASSERT_NE(plain, nullptr) << c.name;
@@ -116,7 +116,7 @@ TEST_F(ImagesTest, EveryColourTypeDecodesToStraightRgba) {
 }
 
 TEST_F(ImagesTest, TheMaskColourDefaultsToBlackAndAutoFlagsApplyToMinusOne) {
-  const Pixels bytes = MakePng(Spec(3, 1, PNG_COLOR_TYPE_RGB, 8, {0, 0, 0, 255, 0, 255, 1, 0, 0}));
+  const Pixels bytes = MakePng(Recipe(3, 1, PNG_COLOR_TYPE_RGB, 8, {0, 0, 0, 255, 0, 255, 1, 0, 0}));
   SetAutoImageFlags(IMAGE_MASKED | IMAGE_FILTERED | IMAGE_MIPMAPPED);
   const ImageRef automatic = LoadBytes(bytes, -1);
   ASSERT_NE(automatic, nullptr);
@@ -136,7 +136,7 @@ TEST_F(ImagesTest, AutoCentreHandlePutsTheHandleAtHalfTheSize) {
     float handle_x, handle_y;
   } cases[] = {{256, 128, 128.0f, 64.0f}, {8, 8, 4.0f, 4.0f}, {7, 3, 3.5f, 1.5f}};
   for (const auto& c : cases) {
-    const Pixels bytes = MakePng(Spec(c.width, c.height, PNG_COLOR_TYPE_GRAY, 8,
+    const Pixels bytes = MakePng(Recipe(c.width, c.height, PNG_COLOR_TYPE_GRAY, 8,
                                       Pixels(static_cast<std::size_t>(c.width * c.height), 9)));
     SetAutoCentreHandle(false);
     const ImageRef corner = LoadBytes(bytes, 0);
@@ -150,7 +150,7 @@ TEST_F(ImagesTest, AutoCentreHandlePutsTheHandleAtHalfTheSize) {
 }
 
 TEST_F(ImagesTest, UnreadablePicturesGiveNull) {
-  const Pixels good = MakePng(Spec(4, 4, PNG_COLOR_TYPE_RGB, 8, Pixels(48, 7)));
+  const Pixels good = MakePng(Recipe(4, 4, PNG_COLOR_TYPE_RGB, 8, Pixels(48, 7)));
   Pixels truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
   Pixels bad_crc = good;
   bad_crc[good.size() - 20] ^= 0xff;  // inside the pixel data
@@ -176,7 +176,7 @@ TEST_F(ImagesTest, UnreadablePicturesGiveNull) {
 }
 
 TEST_F(ImagesTest, PicturesLoadFromFilesToo) {
-  const Pixels bytes = MakePng(Spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}));
+  const Pixels bytes = MakePng(Recipe(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}));
   const std::filesystem::path path = std::filesystem::path(testing::TempDir()) /
                                      ("tumblex-load-" + std::to_string(getpid()) + ".png");
   std::ofstream(path, std::ios::binary)
@@ -208,7 +208,7 @@ TEST_F(ImagesTest, TheGamesBuiltInPicturesAllLoad) {
 }
 
 TEST_F(ImagesTest, TheTextureIsMadeOnFirstUseAndReleasedWithTheImage) {
-  ImageRef image = LoadBytes(MakePng(Spec(1, 1, PNG_COLOR_TYPE_GRAY, 8, {1})), 0);
+  ImageRef image = LoadBytes(MakePng(Recipe(1, 1, PNG_COLOR_TYPE_GRAY, 8, {1})), 0);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(backend().textures_alive(), 0);
   const platform::TextureId texture = image->texture();
@@ -220,7 +220,7 @@ TEST_F(ImagesTest, TheTextureIsMadeOnFirstUseAndReleasedWithTheImage) {
 }
 
 TEST_F(ImagesTest, ANewBackendMakesItsOwnTextures) {
-  ImageRef image = LoadBytes(MakePng(Spec(1, 1, PNG_COLOR_TYPE_GRAY, 8, {1})), 0);
+  ImageRef image = LoadBytes(MakePng(Recipe(1, 1, PNG_COLOR_TYPE_GRAY, 8, {1})), 0);
   static_cast<void>(image->texture());
   platform::HeadlessBackend& second = Install(std::make_unique<platform::HeadlessBackend>());
   EXPECT_NE(image->texture(), 0U);
