@@ -102,6 +102,8 @@ void DrawFrame(const Pictures& pictures, int frame) {
   SetClearColor(64, 96, 128);
   Cls();
   ResetTransform();
+  // The landscape dimmed, so the rest stands out.
+  SetColor(90, 110, 140);
   SetScale(kWidth / 640.0f, kHeight / 480.0f);
   DrawImage(pictures.land, kWidth / 2.0f, kHeight / 2.0f);
   DrawBlocks(pictures, frame);

@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
-# showcase.sh -- the showcase opens its window, draws something that is not
-# black, and leaves with exit code 0 on a real Escape key press.
+# showcase.sh -- without a display the showcase ends with one line and exit
+# code 1; with one it opens its window, draws something that is not black,
+# and leaves with exit code 0 on a real Escape key press.
 # Arguments: the path of tumblex (unused here), the path of tumblex_showcase.
 set -uo pipefail
 
 showcase="${2:?usage: showcase.sh TUMBLEX SHOWCASE}"
 here="$(cd "$(dirname "$0")" && pwd)"
+
+# The graphics libraries keep some memory to the end; ours is checked.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppressions=0}"
+
+# Without any display server: one line naming the reason, exit code 1.
+errors="$(mktemp)"
+env -u DISPLAY -u WAYLAND_DISPLAY "$showcase" 2>"$errors" >/dev/null
+code=$?
+lines="$(wc -l <"$errors")"
+first="$(head -n 1 "$errors")"
+rm -f "$errors"
+if [[ "$code" -ne 1 || "$lines" -ne 1 || "$first" != "tumblex: cannot open a display: "* ]]; then
+  echo "FAIL: without a display: exit code $code, $lines lines on stderr, first: $first"
+  exit 1
+fi
+echo "without a display: exit code 1 and one line: $first"
 
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "skipped: no X display (DISPLAY is not set)"
@@ -17,9 +34,6 @@ for tool in xdotool import convert; do
     exit 1
   fi
 done
-# The graphics libraries keep some memory to the end; ours is checked.
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppressions=0}"
-
 shot="$(mktemp --suffix=.png)"
 pid=""
 cleanup() {

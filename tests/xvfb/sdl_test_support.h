@@ -22,6 +22,7 @@ inline bool StartSdlBackend() {
   static const bool started = [] {
     if (std::getenv("DISPLAY") == nullptr) return false;
     // Asked first so that a missing server means a skip, not an exit.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     platform::UseBackend(platform::MakeSdlBackend());
     return true;

@@ -16,17 +16,16 @@ namespace {
 
 // The font atlas: the 96 glyphs in 16 columns and 6 rows of cells, each cell
 // a glyph with a transparent border so that scaled or rotated text never
-// samples its neighbour, and one more row whose first cell is white: rects
-// and lines sample it, so they batch with text.
+// samples its neighbour.
 constexpr int kAtlasColumns = 16;
-constexpr int kAtlasGlyphRows = 6;
+constexpr int kAtlasRows = 6;
 constexpr int kCellWidth = kGlyphWidth + 2;
 constexpr int kCellHeight = kGlyphHeight + 2;
 constexpr int kAtlasWidth = kAtlasColumns * kCellWidth;
-constexpr int kAtlasHeight = (kAtlasGlyphRows + 1) * kCellHeight;
+constexpr int kAtlasHeight = kAtlasRows * kCellHeight;
 
 // Quads kept before a flush regardless of state changes.
-constexpr std::size_t kMaxBatchVertices = 6 * 16384;
+constexpr std::size_t kMaxBatchVertices = 4 * 16384;  // one quad is four
 
 std::uint8_t AlphaByte(float alpha) {
   const float clamped = std::clamp(alpha, 0.0f, 1.0f);
@@ -61,8 +60,7 @@ void GlRenderer::Init() {
   glDisable(GL_LIGHTING);
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  // Masked texels (alpha 0) are never drawn, in either blend mode.
-  glEnable(GL_ALPHA_TEST);
+  glEnable(GL_ALPHA_TEST);  // solid drawing skips masked texels (alpha 0)
   glAlphaFunc(GL_GREATER, 0.0f);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_BLEND);
@@ -154,9 +152,12 @@ void GlRenderer::DrawImage(const DrawCall& call, const PixelRect& clip) {
           call.state);
 }
 
+// Rects and lines go without a texture: sampling a white texel instead would
+// let them batch with text, but costs every pixel a texture read, and
+// switching textures costs more than switching texturing off.
 void GlRenderer::DrawUntextured(const DrawCall& call, const Quad& quad, const PixelRect& clip) {
-  UseBatch(font_texture_, call.state.blend == BLEND_ALPHA, clip);
-  AddQuad(quad, white_, call.state);
+  UseBatch(0, call.state.blend == BLEND_ALPHA, clip);
+  AddQuad(quad, TexCoords{0.0f, 0.0f, 0.0f, 0.0f}, call.state);
 }
 
 void GlRenderer::DrawText(const DrawCall& call, const PixelRect& clip) {
@@ -174,7 +175,7 @@ void GlRenderer::DrawText(const DrawCall& call, const PixelRect& clip) {
 void GlRenderer::UseBatch(TextureId texture, bool blended, const PixelRect& clip) {
   const bool same = batch_.texture == texture && batch_.blended == blended &&
                     SameClip(batch_.clip, clip);
-  if (!same || vertices_.size() + 6 > kMaxBatchVertices) Flush();
+  if (!same || vertices_.size() + 4 > kMaxBatchVertices) Flush();
   batch_ = BatchKey{texture, blended, clip};
 }
 
@@ -188,31 +189,54 @@ void GlRenderer::AddQuad(const Quad& quad, const TexCoords& uv, const DrawState&
   const Vertex top_right{quad[1].x, quad[1].y, uv.u1, uv.v0, r, g, b, a};
   const Vertex bottom_right{quad[2].x, quad[2].y, uv.u1, uv.v1, r, g, b, a};
   const Vertex bottom_left{quad[3].x, quad[3].y, uv.u0, uv.v1, r, g, b, a};
-  vertices_.insert(vertices_.end(),
-                   {top_left, top_right, bottom_right, top_left, bottom_right, bottom_left});
+  vertices_.insert(vertices_.end(), {top_left, top_right, bottom_right, bottom_left});
 }
 
 void GlRenderer::Flush() {
   if (vertices_.empty()) return;
-  if (bound_texture_ != batch_.texture) {
-    glBindTexture(GL_TEXTURE_2D, batch_.texture);
-    bound_texture_ = batch_.texture;
-  }
-  if (blending_ != batch_.blended) {
-    if (batch_.blended) {
-      glEnable(GL_BLEND);
-    } else {
-      glDisable(GL_BLEND);
-    }
-    blending_ = batch_.blended;
-  }
+  ApplyTexture(batch_.texture);
+  ApplyBlend(batch_.blended);
   ApplyClip(batch_.clip);
-  const GLsizei stride = sizeof(Vertex);
-  glVertexPointer(2, GL_FLOAT, stride, &vertices_[0].x);
-  glTexCoordPointer(2, GL_FLOAT, stride, &vertices_[0].u);
-  glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices_[0].r);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+  if (arrays_at_ != vertices_.data()) {  // pointed again only when the vector moved
+    arrays_at_ = vertices_.data();
+    const GLsizei stride = sizeof(Vertex);
+    glVertexPointer(2, GL_FLOAT, stride, &vertices_[0].x);
+    glTexCoordPointer(2, GL_FLOAT, stride, &vertices_[0].u);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices_[0].r);
+  }
+  glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices_.size()));
   vertices_.clear();
+}
+
+void GlRenderer::ApplyTexture(TextureId texture) {
+  const bool textured = texture != 0;
+  if (texturing_ != textured) {
+    if (textured) {
+      glEnable(GL_TEXTURE_2D);
+    } else {
+      glDisable(GL_TEXTURE_2D);
+    }
+    texturing_ = textured;
+  }
+  if (textured && bound_texture_ != texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    bound_texture_ = texture;
+  }
+}
+
+// Solid drawing writes every texel whose alpha is not 0 as it is (masked
+// texels are skipped by the alpha test); alpha drawing blends, where a
+// transparent texel leaves the pixel as it was anyway.
+void GlRenderer::ApplyBlend(bool blended) {
+  if (blending_ == blended) return;
+  if (blended) {
+    glEnable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+  } else {
+    glDisable(GL_BLEND);
+    glEnable(GL_ALPHA_TEST);
+  }
+  blending_ = blended;
 }
 
 void GlRenderer::ApplyClip(const PixelRect& clip) {
@@ -318,15 +342,6 @@ void GlRenderer::BuildFontAtlas() {
       }
     }
   }
-  const int white_y = kAtlasGlyphRows * kCellHeight + 1;
-  for (int row = 0; row < kGlyphHeight; ++row) {
-    for (int column = 0; column < kGlyphWidth; ++column) set_white(1 + column, white_y + row);
-  }
-  // One texel's centre well inside the white cell.
-  const float white_u = 4.5f / kAtlasWidth;
-  const float white_v = (static_cast<float>(white_y) + 8.5f) / kAtlasHeight;
-  white_ = TexCoords{white_u, white_v, white_u, white_v};
-
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);

@@ -1,6 +1,7 @@
 // gl_renderer.h -- draws the platform's draw calls with OpenGL 2.1 (fixed
 // pipeline, client vertex arrays), batching consecutive quads that share a
-// texture, a blend mode and a clipping rectangle into one glDrawArrays.
+// texture (or none), a blend mode and a clipping rectangle into one
+// glDrawArrays.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,8 @@ class GlRenderer {
   void DrawText(const DrawCall& call, const PixelRect& clip);
   void UseBatch(TextureId texture, bool blended, const PixelRect& clip);
   void AddQuad(const Quad& quad, const TexCoords& uv, const DrawState& state);
+  void ApplyTexture(TextureId texture);
+  void ApplyBlend(bool blended);
   void ApplyClip(const PixelRect& clip);
   void BuildFontAtlas();
   TexCoords GlyphCoords(int code) const;
@@ -64,9 +67,10 @@ class GlRenderer {
   // GL state as last set, to skip redundant calls.
   TextureId bound_texture_ = 0;
   bool blending_ = false;
+  bool texturing_ = true;
   PixelRect applied_clip_{-1, -1, -1, -1};
+  const Vertex* arrays_at_ = nullptr;  // where GL's vertex arrays point
   TextureId font_texture_ = 0;
-  TexCoords white_{};
   int display_width_ = 0;
   int display_height_ = 0;
   int drawable_width_ = 0;

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/pacer.h"
 #include "platform/sdl/gl_renderer.h"
@@ -106,6 +108,37 @@ int MouseButton(Uint8 sdl_button) {
   }
 }
 
+// Starts SDL's video on the display server named by the environment. Left
+// to itself SDL would fall back to drawing off screen, where nobody sees the
+// game and nothing can end it.
+bool StartVideo(std::string& reason) {
+  constexpr Uint32 kVideo = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr) {  // the user's choice
+    if (SDL_Init(kVideo) == 0) return true;
+    reason = SDL_GetError();
+    return false;
+  }
+  const char* x_display = std::getenv("DISPLAY");
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  if (x_display == nullptr && wayland_display == nullptr) {
+    reason = "no display server (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  if (x_display != nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(kVideo) == 0) return true;
+    reason = std::string("no X server answers at DISPLAY=") + x_display + " (" + SDL_GetError() +
+             ")";
+  }
+  if (wayland_display != nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    if (SDL_Init(kVideo) == 0) return true;
+    reason = std::string("no Wayland compositor answers at WAYLAND_DISPLAY=") + wayland_display +
+             " (" + SDL_GetError() + ")";
+  }
+  return false;
+}
+
 class SdlBackend final : public Backend {
  public:
   SdlBackend()
@@ -171,6 +204,7 @@ class SdlBackend final : public Backend {
   void TakeFocus();
   void UpdateTarget();
   void ProbeVsync();
+  void BlankBothBuffers();
   void SetSwapInterval(int interval);
   void HandleWindowEvent(const SDL_WindowEvent& event, InputSink& sink, bool& close_sent);
   // Window coordinates per display pixel, along x and y.
@@ -224,7 +258,13 @@ bool SdlBackend::OpenDisplay(int width, int height, int depth, int hertz, std::s
   hertz_ = hertz > 0 ? hertz : 60;
   open_ = true;
   TakeFocus();
+  // Binding the context again makes the driver read the window's new size
+  // now; some (Mesa's software one) would draw into the old size until the
+  // next swap otherwise.
+  SDL_GL_MakeCurrent(window_, nullptr);
+  SDL_GL_MakeCurrent(window_, context_);
   UpdateTarget();
+  BlankBothBuffers();
   ProbeVsync();
   pacer_.SetRate(hertz_);
   vsync_guard_.SetRate(hertz_ + hertz_ / 10);
@@ -338,6 +378,12 @@ void SdlBackend::ProbeVsync() {
   }
   vsync_trusted_ = VsyncHoldsRate(MeasuredSwapRate(swap_times), hertz_);
   if (!vsync_trusted_) SetSwapInterval(0);
+}
+
+void SdlBackend::BlankBothBuffers() {
+  renderer_.ClearAll();
+  SDL_GL_SwapWindow(window_);
+  renderer_.ClearAll();
 }
 
 void SdlBackend::SetSwapInterval(int interval) {
@@ -542,8 +588,10 @@ void SdlBackend::Shutdown() {
 }  // namespace
 
 std::unique_ptr<Backend> MakeSdlBackend() {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "tumblex: cannot open a display: %s\n", SDL_GetError());
+  std::string reason;
+  if (!StartVideo(reason)) {
+    std::fprintf(stderr, "tumblex: cannot open a display: %s\n", reason.c_str());
+    std::fflush(stderr);
     SDL_Quit();
     std::exit(1);
   }
