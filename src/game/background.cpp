@@ -21,11 +21,6 @@ int SignOf(double value) {
   return 0;
 }
 
-// A colour component under a fade multiplier; the wide product is truncated.
-int Faded(double component, float fade) {
-  return static_cast<int>(component * static_cast<double>(fade));
-}
-
 }  // namespace
 
 double Distance(float x1, float y1, float x2, float y2) {

@@ -33,11 +33,6 @@ Rgb RandomFireColor() {
   return kFireColors[static_cast<std::size_t>(RandomInt(0, 3))];
 }
 
-// A colour component under a fade multiplier; the wide product is truncated.
-int Faded(int component, float fade) {
-  return static_cast<int>(component * static_cast<double>(fade));
-}
-
 // Per-update fade of a particle: the 32-bit step, so that 100 updates leave
 // it just above zero.
 constexpr float kParticleFadeStep = 0.01f;
@@ -137,22 +132,12 @@ void Score::UpdateAll() {
   walked->ForEach([](Score& score) { score.Update(); });
 }
 
-// The shadowed-text steps, but at the pop-up's real position.
+// Shadowed text at the pop-up's real position, not truncated to whole units.
 void Score::DrawAll() {
   auto walked = list;
   if (!walked) return;
   walked->ForEach([](Score& score) {
-    const std::string text = std::to_string(score.value);
-    SetHandle(0.0f, 0.0f);
-    SetAlpha(1.0f);
-    SetBlend(BLEND_ALPHA);
-    SetColor(0, 0, 0);
-    SetRotation(0.0f);
-    SetScale(1.0f, 1.0f);
-    DrawText(text, static_cast<float>(score.x + 1.0), static_cast<float>(score.y + 1.0));
-    SetColor(Faded(255, fade_red), Faded(255, fade_green), Faded(255, fade_blue));
-    DrawText(text, score.x, score.y);
-    SetHandle(0.5f, 0.5f);
+    DrawShadowTextAt(std::to_string(score.value), score.x, score.y);
   });
 }
 

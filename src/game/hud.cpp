@@ -14,9 +14,6 @@ namespace {
 constexpr int kHudLeft = 20;
 constexpr int kBannerY = 240;
 
-// A colour component under a fade multiplier; the wide product is truncated.
-int FadedFull(float fade) { return static_cast<int>(255.0 * static_cast<double>(fade)); }
-
 std::string AudioPart() {
   // The volume never goes below 0, so this reads "Off".
   if (volume <= 0.0f) return OnOff(static_cast<int>(volume));
@@ -59,15 +56,19 @@ void PlaySfx(const SoundRef& sound, float relative_volume, float pan) {
 }
 
 void DrawShadowText(const std::string& text, int x, int y) {
+  DrawShadowTextAt(text, static_cast<float>(x), static_cast<float>(y));
+}
+
+void DrawShadowTextAt(const std::string& text, float x, float y) {
   SetHandle(0.0f, 0.0f);
   SetAlpha(1.0f);
   SetBlend(BLEND_ALPHA);
   SetColor(0, 0, 0);
   SetRotation(0.0f);
   SetScale(1.0f, 1.0f);
-  DrawText(text, static_cast<float>(x + 1), static_cast<float>(y + 1));
-  SetColor(FadedFull(fade_red), FadedFull(fade_green), FadedFull(fade_blue));
-  DrawText(text, static_cast<float>(x), static_cast<float>(y));
+  DrawText(text, x + 1.0f, y + 1.0f);
+  SetColor(Faded(255, fade_red), Faded(255, fade_green), Faded(255, fade_blue));
+  DrawText(text, x, y);
   SetHandle(0.5f, 0.5f);
 }
 

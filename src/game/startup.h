@@ -41,6 +41,12 @@ extern ImageRef img_boing;
 
 inline const std::string sound_set = "set1";
 
+// A colour component under a fade multiplier, for SetColor: the product is
+// formed wide and truncated toward zero.
+inline int Faded(double component, float fade) {
+  return static_cast<int>(component * static_cast<double>(fade));
+}
+
 // --- the game-state record -------------------------------------------------
 
 // One for the whole run, made by RunGame once the display is open (the
