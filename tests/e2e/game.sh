@@ -10,9 +10,6 @@ command -v xdotool >/dev/null || { echo "skipped: xdotool missing"; exit 77; }
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 export TMPDIR=$work
-# The GL driver is unloaded at exit, so what it keeps can no longer be told
-# from our own allocations: the game's own code is leak-checked by the unit tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$game" >"$work/out.txt" 2>&1 &
 pid=$!
 
