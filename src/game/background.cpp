@@ -139,12 +139,9 @@ void Background::SweepTint() {
 int DrawBackground(VarPack& vp, int animate) {
   if (vp.bgdisplay) vp.bgdisplay->UpdateBackground(animate);
 
-  auto trails = Trail::list;  // kept alive even if the walk replaces the list
-  if (trails) {
-    trails->ForEach([animate](Trail& trail) {
-      if (!trail.IsSmoke()) trail.Update(animate);
-    });
-  }
+  Walk(Trail::list, [animate](Trail& trail) {
+    if (!trail.IsSmoke()) trail.Update(animate);
+  });
 
   // The cursor cross, full white whatever the fade.
   SetAlpha(1.0f);

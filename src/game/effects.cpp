@@ -49,9 +49,7 @@ std::shared_ptr<ExplosionParticle> ExplosionParticle::New() {
 
 void ExplosionParticle::UpdateAll(int flag) {
   if (flag == 0) return;
-  auto walked = list;  // kept alive even if the walk replaces the list
-  if (!walked) return;
-  walked->ForEach([](ExplosionParticle& particle) { particle.Update(); });
+  Walk(list, [](ExplosionParticle& particle) { particle.Update(); });
 }
 
 void ExplosionParticle::Destroy() { Unlist(); }
@@ -101,9 +99,7 @@ void ExplosionParticle::Draw() {
 }
 
 void ExplosionParticle::DrawAll() {
-  auto walked = list;
-  if (!walked) return;
-  walked->ForEach([](ExplosionParticle& particle) { particle.Draw(); });
+  Walk(list, [](ExplosionParticle& particle) { particle.Draw(); });
 }
 
 // --- Score ------------------------------------------------------------------
@@ -127,16 +123,12 @@ void Score::Update() {
 }
 
 void Score::UpdateAll() {
-  auto walked = list;
-  if (!walked) return;
-  walked->ForEach([](Score& score) { score.Update(); });
+  Walk(list, [](Score& score) { score.Update(); });
 }
 
 // Shadowed text at the pop-up's real position, not truncated to whole units.
 void Score::DrawAll() {
-  auto walked = list;
-  if (!walked) return;
-  walked->ForEach([](Score& score) {
+  Walk(list, [](Score& score) {
     DrawShadowTextAt(std::to_string(score.value), score.x, score.y);
   });
 }

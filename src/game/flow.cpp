@@ -328,12 +328,9 @@ void UpdateObjects(VarPack& vp) {
   ExplosionParticle::UpdateAll(1);
   Score::UpdateAll();
   // The smoke drawn here is cleared by DrawFrame's Cls; DrawSmokeTrails shows it.
-  const auto trails = Trail::list;
-  if (trails) {
-    trails->ForEach([](Trail& trail) {
-      if (trail.IsSmoke()) trail.Update(1);
-    });
-  }
+  Walk(Trail::list, [](Trail& trail) {
+    if (trail.IsSmoke()) trail.Update(1);
+  });
 }
 
 void DrawFrame(VarPack& vp) {

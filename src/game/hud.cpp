@@ -115,9 +115,7 @@ void DrawObjects() {
 }
 
 void DrawSmokeTrails() {
-  const auto trails = Trail::list;
-  if (!trails) return;
-  trails->ForEach([](Trail& trail) {
+  Walk(Trail::list, [](Trail& trail) {
     if (trail.IsSmoke()) trail.Draw();
   });
 }

@@ -118,6 +118,14 @@ class ObjectList {
   bool holes_ = false;
 };
 
+// Walks a type's list in creation order; nothing when it is null. The list
+// is held for the walk, so it stays alive even if the type's reference to it
+// is replaced meanwhile.
+template <class T, class Visitor>
+void Walk(std::shared_ptr<ObjectList<T>> list, Visitor&& visit) {
+  if (list) list->ForEach(std::forward<Visitor>(visit));
+}
+
 // Makes an object of type U (T or a type derived from it) and appends it to
 // `list`, making the list first when it is null.
 template <class U, class T, class... Args>

@@ -45,9 +45,7 @@ void SwitchController(VarPack& vp) {
 }
 
 void RemoveBlocksBelowTopRow(VarPack& vp) {
-  const auto blocks = Block::list;
-  if (!blocks) return;
-  blocks->ForEach([&vp](Block& block) {
+  Walk(Block::list, [&vp](Block& block) {
     vp.tblock = block.shared_from_this();
     if (block.y > kTopRowY) block.Destroy();
   });
