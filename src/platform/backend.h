@@ -21,6 +21,10 @@ struct Rgba8Image {
   std::vector<std::uint8_t> pixels;  // width * height * 4
 };
 
+// An opaque black picture of that size (0 by 0 for a size below 1): what a
+// read of the back buffer gives beyond its edge.
+Rgba8Image OpaqueBlack(int width, int height);
+
 using TextureId = std::uint32_t;  // 0: none
 
 // The drawing state in force at one draw call.

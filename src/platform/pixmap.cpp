@@ -45,6 +45,16 @@ bool WriteNewFile(const Rgba8Image& image, int compression, const std::string& f
 }
 
 }  // namespace
+
+Rgba8Image OpaqueBlack(int width, int height) {
+  Rgba8Image black;
+  black.width = width > 0 ? width : 0;
+  black.height = height > 0 ? height : 0;
+  black.pixels.assign(static_cast<std::size_t>(black.width) * black.height * 4, 0);
+  for (std::size_t i = 3; i < black.pixels.size(); i += 4) black.pixels[i] = 255;
+  return black;
+}
+
 }  // namespace platform
 
 PixmapRef GrabPixmap(int x, int y, int width, int height) {

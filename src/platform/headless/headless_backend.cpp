@@ -103,25 +103,19 @@ void HeadlessBackend::DestroyTexture(TextureId texture) {
 }
 
 Rgba8Image HeadlessBackend::ReadBackBuffer(int x, int y, int width, int height) {
-  Rgba8Image out;
-  out.width = std::max(0, width);
-  out.height = std::max(0, height);
-  out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+  Rgba8Image out = OpaqueBlack(width, height);  // what lies beyond the edge
   for (int row = 0; row < out.height; ++row) {
     for (int column = 0; column < out.width; ++column) {
-      const std::size_t to = (static_cast<std::size_t>(row) * out.width + column) * 4;
       const int source_x = x + column;
       const int source_y = y + row;
       const bool inside = source_x >= 0 && source_y >= 0 && source_x < back_buffer_.width &&
                           source_y < back_buffer_.height;
-      if (inside) {
-        const std::size_t from =
-            (static_cast<std::size_t>(source_y) * back_buffer_.width + source_x) * 4;
-        std::copy_n(back_buffer_.pixels.begin() + static_cast<std::ptrdiff_t>(from), 4,
-                    out.pixels.begin() + static_cast<std::ptrdiff_t>(to));
-      } else {
-        out.pixels[to + 3] = 255;  // opaque black beyond the edge
-      }
+      if (!inside) continue;
+      const std::size_t to = (static_cast<std::size_t>(row) * out.width + column) * 4;
+      const std::size_t from =
+          (static_cast<std::size_t>(source_y) * back_buffer_.width + source_x) * 4;
+      std::copy_n(back_buffer_.pixels.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                  out.pixels.begin() + static_cast<std::ptrdiff_t>(to));
     }
   }
   return out;

@@ -292,11 +292,7 @@ void GlRenderer::DestroyTexture(TextureId texture) {
 }
 
 Rgba8Image GlRenderer::ReadBack(int x, int y, int width, int height) {
-  Rgba8Image out;
-  out.width = std::max(width, 0);
-  out.height = std::max(height, 0);
-  out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
-  for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+  Rgba8Image out = OpaqueBlack(width, height);
   if (!ready_ || out.pixels.empty()) return out;
   Flush();
   // The part of the rectangle inside the buffer.

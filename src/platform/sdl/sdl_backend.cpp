@@ -430,12 +430,7 @@ void SdlBackend::Present(int sync) {
 
 Rgba8Image SdlBackend::ReadBackBuffer(int x, int y, int width, int height) {
   if (open_) return renderer_.ReadBack(x, y, width, height);
-  Rgba8Image black;
-  black.width = width > 0 ? width : 0;
-  black.height = height > 0 ? height : 0;
-  black.pixels.assign(static_cast<std::size_t>(black.width) * black.height * 4, 0);
-  for (std::size_t i = 3; i < black.pixels.size(); i += 4) black.pixels[i] = 255;
-  return black;
+  return OpaqueBlack(width, height);
 }
 
 void SdlBackend::PumpEvents(InputSink& sink) {
