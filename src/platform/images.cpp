@@ -1,12 +1,11 @@
 // images.cpp -- loading pictures as images, their settings and textures.
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core_state.h"
+#include "files.h"
 #include "image.h"
 #include "incbin.h"
 #include "platform.h"
@@ -16,6 +15,8 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kIncbinPrefix = "incbin::";
+// A picture file larger than this is not read.
+constexpr std::size_t kMaxPictureFileBytes = std::size_t{256} << 20;
 
 struct ImageSettings {
   int auto_flags = 0;
@@ -30,20 +31,13 @@ ImageSettings& Settings() {
   return settings;
 }
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
-
 bool DecodeUrl(const std::string& url, DecodedPng& decoded) {
   if (url.starts_with(kIncbinPrefix)) {
     const IncbinFile file = FindIncbin(url.substr(kIncbinPrefix.size()));
     return DecodePng(file.data, file.size, decoded);
   }
-  std::vector<std::uint8_t> bytes;
-  return ReadFile(url, bytes) && DecodePng(bytes.data(), bytes.size(), decoded);
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(url, kMaxPictureFileBytes);
+  return !bytes.empty() && DecodePng(bytes.data(), bytes.size(), decoded);
 }
 
 // Pixels of the mask colour become transparent.

@@ -9,9 +9,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -181,18 +181,6 @@ SampleBuffer DecodeAtSourceRate(OggVorbis_File* file, long rate) {
   return out;
 }
 
-std::vector<std::uint8_t> ReadSmallFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return {};
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size == 0 || size > kMaxSoundFileBytes) return {};
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::ifstream file(path, std::ios::binary);
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    return {};
-  }
-  return bytes;
-}
 
 }  // namespace
 
@@ -232,7 +220,7 @@ SampleBuffer DecodeOggVorbis(std::span<const std::uint8_t> bytes, int output_rat
 }
 
 SampleBuffer DecodeOggVorbisFile(const std::string& path, int output_rate) {
-  return DecodeOggVorbis(ReadSmallFile(path), output_rate);
+  return DecodeOggVorbis(ReadWholeFile(path, kMaxSoundFileBytes), output_rate);
 }
 
 }  // namespace platform
