@@ -13,6 +13,7 @@
 // samples can go unseen.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 
 #include "image.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Keeps pathological scales (a sliver scaled 1000 to 0.001) from running away.
 constexpr double kMaxSamples = 4.0 * 1024 * 1024;
 
@@ -58,7 +58,7 @@ bool Place(const TImage* image, float x, float y, float rotation, float scale_x,
   placed.cos_r = 1.0;
   placed.sin_r = 0.0;
   if (rotation != 0.0f) {
-    const double radians = rotation * kPi / 180.0;
+    const double radians = rotation * std::numbers::pi / 180.0;
     placed.cos_r = std::cos(radians);
     placed.sin_r = std::sin(radians);
   }

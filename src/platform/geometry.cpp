@@ -3,14 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "font.h"
 #include "image.h"
 
 namespace platform {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Scale2 {
   double x;
@@ -44,7 +43,7 @@ LogicalPoint PlaceLocal(const DrawState& state, double x, double y, double local
                         double local_y) {
   const double scaled_x = local_x * state.scale_x;
   const double scaled_y = local_y * state.scale_y;
-  const double radians = state.rotation * kPi / 180.0;
+  const double radians = state.rotation * std::numbers::pi / 180.0;
   const double c = std::cos(radians);
   const double s = std::sin(radians);
   return {x + scaled_x * c - scaled_y * s, y + scaled_x * s + scaled_y * c};
