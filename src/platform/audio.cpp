@@ -62,7 +62,7 @@ void MixAudio(float* out, int frames) { State().mixer.Mix(out, frames); }
 // flags are accepted for the game's calls; no flag changes how a sound loads.
 SoundRef LoadSound(const std::string& path, int /*flags*/) {
   const int device_rate = platform::DeviceRate();
-  const int rate = device_rate > 0 ? device_rate : platform::kFallbackAudioRate;
+  const int rate = device_rate > 0 ? device_rate : platform::kPreferredAudioRate;
   return std::make_shared<TSound>(platform::DecodeOggVorbisFile(path, rate), rate);
 }
 

@@ -10,8 +10,9 @@
 
 namespace platform {
 
-// The rate sounds are decoded to when no audio device is open.
-constexpr int kFallbackAudioRate = 44100;
+// The rate the audio device is asked for, and the one sounds are decoded to
+// when no device is open.
+constexpr int kPreferredAudioRate = 44100;
 
 // Limits that keep a corrupt or hostile file from costing much.
 constexpr int kMaxSourceChannels = 8;

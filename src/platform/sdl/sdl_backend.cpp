@@ -20,6 +20,7 @@
 #include "platform/pacer.h"
 #include "platform/sdl/gl_renderer.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/vorbis_decoder.h"
 
 namespace platform {
 
@@ -541,7 +542,7 @@ void SdlBackend::OpenAudio() {
   const QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // silent without a device
   SDL_AudioSpec wanted{};
-  wanted.freq = 44100;
+  wanted.freq = kPreferredAudioRate;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 2;
   wanted.samples = 1024;
