@@ -72,7 +72,8 @@ void TakeScreenshot() {
 
 // --- the steps of each state ---------------------------------------------------
 
-void LevelStartingSteps(VarPack& vp) {
+// Steering, firing, rows and the shield check: a level's start and its play.
+void InPlaySteps(VarPack& vp) {
   ReadController(vp, 0);
   HandleKeys(vp);
   MovePlayer(vp);
@@ -80,17 +81,15 @@ void LevelStartingSteps(VarPack& vp) {
   EmitDamageSmoke(vp);
   UpdateRows(vp);
   CheckPlayerDead(vp);
+}
+
+void LevelStartingSteps(VarPack& vp) {
+  InPlaySteps(vp);
   UpdateFades(vp);
 }
 
 void PlayingSteps(VarPack& vp) {
-  ReadController(vp, 0);
-  HandleKeys(vp);
-  MovePlayer(vp);
-  UpdateFiring(vp);
-  EmitDamageSmoke(vp);
-  UpdateRows(vp);
-  CheckPlayerDead(vp);
+  InPlaySteps(vp);
   TakeScreenshot();
 }
 
