@@ -40,13 +40,11 @@ void FramePacer::Wait() {
   deadline_ += period_;
 }
 
+// Sleeps to about a margin before the deadline and waits out the rest on the
+// clock; a sleep that wakes early only sleeps again.
 void FramePacer::WaitUntil(std::int64_t deadline) {
-  std::int64_t remaining = deadline - clock_();
-  if (remaining > kSleepMargin) {
-    sleep_(remaining - kSleepMargin);
-  }
-  // The sleep may wake early or late; the last stretch is waited on the clock.
-  for (remaining = deadline - clock_(); remaining > 0; remaining = deadline - clock_()) {
+  for (std::int64_t remaining = deadline - clock_(); remaining > 0;
+       remaining = deadline - clock_()) {
     if (remaining > kSleepMargin) sleep_(remaining - kSleepMargin);
   }
 }
