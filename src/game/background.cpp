@@ -73,10 +73,7 @@ Background::Background() {
   backtg = 32.0f;
   backtb = 48.0f;
   backstep = 5000.0f;
-  backstepr = static_cast<float>((static_cast<double>(backtr) - backr) / backstep);
-  backstepg = static_cast<float>((static_cast<double>(backtg) - backg) / backstep);
-  backstepb = static_cast<float>((static_cast<double>(backtb) - backb) / backstep);
-  backsgn = SignOf(static_cast<double>(backtr) - backr);
+  AimSweep();
   bgtoggle = 1;
 }
 
@@ -128,6 +125,10 @@ void Background::SweepTint() {
   backtr = RandomFloat(255.0f, 0.0f);
   backtg = RandomFloat(255.0f, 0.0f);
   backtb = RandomFloat(255.0f, 0.0f);
+  AimSweep();
+}
+
+void Background::AimSweep() {
   backstepr = static_cast<float>((static_cast<double>(backtr) - backr) / backstep);
   backstepg = static_cast<float>((static_cast<double>(backtg) - backg) / backstep);
   backstepb = static_cast<float>((static_cast<double>(backtb) - backb) / backstep);

@@ -52,6 +52,7 @@ class Background {
  private:
   void Turn();       // one animated frame of the rotation
   void SweepTint();  // one animated frame of the colour sweep
+  void AimSweep();   // the steps and direction toward the current target tint
 };
 
 double Distance(float x1, float y1, float x2, float y2);

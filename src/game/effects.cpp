@@ -29,15 +29,23 @@ constexpr std::array<Rgb, 4> kFireColors = {{
     {255, 0, 0},
 }};
 
-Rgb RandomFireColor() {
-  return kFireColors[static_cast<std::size_t>(RandomInt(0, 3))];
-}
+Rgb RandomFireColor() { return kFireColors[static_cast<std::size_t>(RandomInt(0, 3))]; }
 
 // Per-update fade of a particle: the 32-bit step, so that 100 updates leave
 // it just above zero.
 constexpr float kParticleFadeStep = 0.01f;
 constexpr float kScoreStartSpeed = 0.5f;
 constexpr float kSmokeSpreadPerWidth = 0.05f;
+
+// A square of particle or trail, in its colour under the fades.
+void DrawFadedRect(float alpha, int r, int g, int b, float x, float y, int width, int height) {
+  SetAlpha(alpha);
+  SetBlend(BLEND_ALPHA);
+  SetColor(Faded(r, fade_red), Faded(g, fade_green), Faded(b, fade_blue));
+  SetRotation(0.0f);
+  SetScale(1.0f, 1.0f);
+  DrawRect(x, y, static_cast<float>(width), static_cast<float>(height));
+}
 
 }  // namespace
 
@@ -90,12 +98,8 @@ void ExplosionParticle::Update() {
 }
 
 void ExplosionParticle::Draw() {
-  SetAlpha(static_cast<float>(static_cast<double>(alpha) * fade_alpha));
-  SetBlend(BLEND_ALPHA);
-  SetColor(Faded(r, fade_red), Faded(g, fade_green), Faded(b, fade_blue));
-  SetRotation(0.0f);
-  SetScale(1.0f, 1.0f);
-  DrawRect(x, y, static_cast<float>(width), static_cast<float>(height));
+  DrawFadedRect(static_cast<float>(static_cast<double>(alpha) * fade_alpha), r, g, b, x, y, width,
+                height);
 }
 
 void ExplosionParticle::DrawAll() {
@@ -128,9 +132,7 @@ void Score::UpdateAll() {
 
 // Shadowed text at the pop-up's real position, not truncated to whole units.
 void Score::DrawAll() {
-  Walk(list, [](Score& score) {
-    DrawShadowTextAt(std::to_string(score.value), score.x, score.y);
-  });
+  Walk(list, [](Score& score) { DrawShadowTextAt(std::to_string(score.value), score.x, score.y); });
 }
 
 // --- Trail ------------------------------------------------------------------
@@ -144,14 +146,7 @@ void Trail::Update(int mode) {
   if (mode == 1) Cull();
 }
 
-void Trail::DrawSquare() {
-  SetAlpha(fade_alpha);
-  SetBlend(BLEND_ALPHA);
-  SetColor(Faded(r, fade_red), Faded(g, fade_green), Faded(b, fade_blue));
-  SetRotation(0.0f);
-  SetScale(1.0f, 1.0f);
-  DrawRect(x, y, static_cast<float>(size), static_cast<float>(size));
-}
+void Trail::DrawSquare() { DrawFadedRect(fade_alpha, r, g, b, x, y, size, size); }
 
 std::shared_ptr<RocketTrail> RocketTrail::CreateRocketTrail(float x, float y) {
   auto trail = AppendNew<RocketTrail>(Trail::list);

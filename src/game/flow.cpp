@@ -158,17 +158,6 @@ void EndingSteps(VarPack& vp) {
 
 // --- the fades -----------------------------------------------------------------
 
-// Every test is made on the stored 32-bit value.
-float RaisedToOne(float value, float step) {
-  const float raised = value + step;
-  return raised > 1.0f ? 1.0f : raised;
-}
-
-float LoweredToZero(float value, float step) {
-  const float lowered = value - step;
-  return lowered < 0.0f ? 0.0f : lowered;
-}
-
 void FadeIn() {
   fade_alpha = RaisedToOne(fade_alpha, kFadeInStep);
   fade_red = RaisedToOne(fade_red, kFadeInStep);

@@ -51,16 +51,6 @@ void RemoveBlocksBelowTopRow(VarPack& vp) {
   });
 }
 
-void LowerVolume(float step) {
-  volume = volume - step;
-  if (volume < 0.0f) volume = 0.0f;
-}
-
-void RaiseVolume(float step) {
-  volume = volume + step;
-  if (volume > 1.0f) volume = 1.0f;
-}
-
 }  // namespace
 
 int HandleKeys(VarPack& vp) {
@@ -87,13 +77,13 @@ int HandleKeys(VarPack& vp) {
 int UpdateVolume() {
   const int wheel = MouseWheelSpeed();
   if (wheel < 0) {
-    LowerVolume(kWheelVolumeStep);
+    volume = LoweredToZero(volume, kWheelVolumeStep);
   } else if (wheel > 0) {
-    RaiseVolume(kWheelVolumeStep);
+    volume = RaisedToOne(volume, kWheelVolumeStep);
   } else if (KeyDown(KEY_MINUS) != 0 || KeyDown(KEY_PAD_MINUS) != 0) {
-    LowerVolume(kKeyVolumeStep);
+    volume = LoweredToZero(volume, kKeyVolumeStep);
   } else if (KeyDown(KEY_PLUS) != 0 || KeyDown(KEY_PAD_PLUS) != 0) {
-    RaiseVolume(kKeyVolumeStep);
+    volume = RaisedToOne(volume, kKeyVolumeStep);
   }
   return 0;
 }

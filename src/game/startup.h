@@ -21,7 +21,7 @@ extern float fade_alpha;    // alpha multiplier of the scene's objects
 extern float fade_red;      // colour multipliers of every drawing but the
 extern float fade_green;    // black shadows and the cursor cross
 extern float fade_blue;
-extern float shadow_fade;   // alpha multiplier of the drop shadows
+extern float shadow_fade;  // alpha multiplier of the drop shadows
 extern int shadows_on;
 extern int vsync;
 extern float pad_y_factor;
@@ -45,6 +45,18 @@ inline const std::string sound_set = "set1";
 // formed wide and truncated toward zero.
 inline int Faded(double component, float fade) {
   return static_cast<int>(component * static_cast<double>(fade));
+}
+
+// A fade or volume stepped up or down and held within 0..1; the bound is
+// tested on the stored 32-bit value.
+inline float RaisedToOne(float value, float step) {
+  const float raised = value + step;
+  return raised > 1.0f ? 1.0f : raised;
+}
+
+inline float LoweredToZero(float value, float step) {
+  const float lowered = value - step;
+  return lowered < 0.0f ? 0.0f : lowered;
 }
 
 // --- the game-state record -------------------------------------------------

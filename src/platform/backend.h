@@ -77,7 +77,7 @@ struct DrawCall {
 class InputSink {
  public:
   virtual ~InputSink() = default;
-  virtual void OnKey(int key_code, bool down) = 0;  // Windows virtual-key code
+  virtual void OnKey(int key_code, bool down) = 0;        // Windows virtual-key code
   virtual void OnMouseButton(int button, bool down) = 0;  // MOUSE_LEFT ...
   // Absolute pointer position and relative motion, both in display pixels.
   virtual void OnMouseMotion(float pixel_x, float pixel_y, float moved_x, float moved_y) = 0;
@@ -128,7 +128,7 @@ class Backend {
   // Audio. The device plays interleaved stereo 32-bit float samples; its
   // callback fills each buffer with platform::MixAudio. Without a device
   // AudioRate is 0 and MixAudio is never called.
-  virtual int AudioRate() = 0;  // frames per second, 0 without a device
+  virtual int AudioRate() = 0;   // frames per second, 0 without a device
   virtual void LockAudio() = 0;  // held by the core while it changes channels
   virtual void UnlockAudio() = 0;
 };
@@ -141,6 +141,9 @@ void MixAudio(float* out, int frames);
 void UseBackend(std::unique_ptr<Backend> backend);
 Backend& CurrentBackend();
 InputSink& Input();
+
+// The one line the user gets when no display can be opened, on stderr.
+void ReportNoDisplay(const std::string& reason);
 
 // Makes the program's own folder the working directory.
 void EnterProgramFolder();

@@ -33,8 +33,7 @@ DisplayState& State() {
 }
 
 [[noreturn]] void EndWithoutDisplay(const std::string& reason) {
-  std::fprintf(stderr, "tumblex: cannot open a display: %s\n", reason.c_str());
-  std::fflush(stderr);
+  ReportNoDisplay(reason);
   CurrentBackend().Exit(1);
   std::abort();  // Exit does not return
 }
@@ -60,6 +59,11 @@ bool TryOpen(int width, int height, int depth, int hertz, std::string& error) {
 }  // namespace
 
 void ResetDisplayState() { State() = DisplayState{}; }
+
+void ReportNoDisplay(const std::string& reason) {
+  std::fprintf(stderr, "tumblex: cannot open a display: %s\n", reason.c_str());
+  std::fflush(stderr);
+}
 
 }  // namespace platform
 

@@ -25,36 +25,51 @@ Scale2 PixelsPerUnitExact(const DrawState& state, int display_width, int display
           logical_height != 0.0 ? display_height / logical_height : 1.0};
 }
 
-// A point in logical coordinates (origin not yet added) to display pixels.
-Point LogicalToPixels(const DrawState& state, double x, double y, int display_width,
-                      int display_height) {
-  const Scale2 ppu = PixelsPerUnitExact(state, display_width, display_height);
-  return {static_cast<float>((x + state.origin_x) * ppu.x),
-          static_cast<float>((y + state.origin_y) * ppu.y)};
-}
-
 struct LogicalPoint {
   double x;
   double y;
 };
 
-// Scales, then rotates a local point, then moves it to (x, y).
-LogicalPoint PlaceLocal(const DrawState& state, double x, double y, double local_x,
-                        double local_y) {
-  const double scaled_x = local_x * state.scale_x;
-  const double scaled_y = local_y * state.scale_y;
-  const double radians = state.rotation * std::numbers::pi / 180.0;
-  const double c = std::cos(radians);
-  const double s = std::sin(radians);
-  return {x + scaled_x * c - scaled_y * s, y + scaled_x * s + scaled_y * c};
-}
+// What every corner of one call shares: the mapping to display pixels and
+// the scale and turn of its local frame, worked out once per call.
+class Placement {
+ public:
+  Placement(const DrawState& state, int display_width, int display_height)
+      : state_(state), ppu_(PixelsPerUnitExact(state, display_width, display_height)) {
+    const double radians = state.rotation * std::numbers::pi / 180.0;
+    cos_ = std::cos(radians);
+    sin_ = std::sin(radians);
+  }
+
+  const Scale2& pixels_per_unit() const { return ppu_; }
+
+  // Scales, then rotates a local point, then moves it to (x, y).
+  LogicalPoint PlaceLocal(double x, double y, double local_x, double local_y) const {
+    const double scaled_x = local_x * state_.scale_x;
+    const double scaled_y = local_y * state_.scale_y;
+    return {x + scaled_x * cos_ - scaled_y * sin_, y + scaled_x * sin_ + scaled_y * cos_};
+  }
+
+  // A point in logical coordinates (origin not yet added) to display pixels.
+  Point ToPixels(double x, double y) const {
+    return {static_cast<float>((x + state_.origin_x) * ppu_.x),
+            static_cast<float>((y + state_.origin_y) * ppu_.y)};
+  }
+
+ private:
+  const DrawState& state_;
+  Scale2 ppu_;
+  double cos_ = 1.0;
+  double sin_ = 0.0;
+};
 
 // The quad of the local box [left, right] x [top, bottom] of a call at (x, y).
 Quad BoxQuad(const DrawState& state, float x, float y, double left, double top, double right,
              double bottom, int display_width, int display_height) {
+  const Placement placement(state, display_width, display_height);
   auto corner = [&](double local_x, double local_y) {
-    const LogicalPoint placed = PlaceLocal(state, x, y, local_x, local_y);
-    return LogicalToPixels(state, placed.x, placed.y, display_width, display_height);
+    const LogicalPoint placed = placement.PlaceLocal(x, y, local_x, local_y);
+    return placement.ToPixels(placed.x, placed.y);
   };
   return {corner(left, top), corner(right, top), corner(right, bottom), corner(left, bottom)};
 }
@@ -83,8 +98,9 @@ PixelRect ViewportPixels(const DrawState& state, int display_width, int display_
 
 Point TransformPoint(const DrawState& state, float x, float y, float local_x, float local_y,
                      int display_width, int display_height) {
-  const LogicalPoint placed = PlaceLocal(state, x, y, local_x, local_y);
-  return LogicalToPixels(state, placed.x, placed.y, display_width, display_height);
+  const Placement placement(state, display_width, display_height);
+  const LogicalPoint placed = placement.PlaceLocal(x, y, local_x, local_y);
+  return placement.ToPixels(placed.x, placed.y);
 }
 
 Quad ImageQuad(const DrawCall& call, int display_width, int display_height) {
@@ -112,11 +128,12 @@ Quad GlyphQuad(const DrawCall& call, int index, int display_width, int display_h
 
 Quad LineQuad(const DrawCall& call, int display_width, int display_height) {
   const DrawState& state = call.state;
+  const Placement placement(state, display_width, display_height);
   // Both ends in the local frame of the first end, then placed like any shape.
-  const LogicalPoint start = PlaceLocal(state, call.x, call.y, -state.handle_x, -state.handle_y);
+  const LogicalPoint start = placement.PlaceLocal(call.x, call.y, -state.handle_x, -state.handle_y);
   const LogicalPoint end =
-      PlaceLocal(state, call.x, call.y, static_cast<double>(call.x2) - call.x - state.handle_x,
-                 static_cast<double>(call.y2) - call.y - state.handle_y);
+      placement.PlaceLocal(call.x, call.y, static_cast<double>(call.x2) - call.x - state.handle_x,
+                           static_cast<double>(call.y2) - call.y - state.handle_y);
   double along_x = end.x - start.x;
   double along_y = end.y - start.y;
   const double length = std::hypot(along_x, along_y);
@@ -130,16 +147,14 @@ Quad LineQuad(const DrawCall& call, int display_width, int display_height) {
   const double extra = call.draw_last_pixel ? 1.0 : 0.0;
   const LogicalPoint far_end{end.x + along_x * extra, end.y + along_y * extra};
   // Half a unit either side, widened to half a pixel where a unit is thinner.
-  const Scale2 ppu = PixelsPerUnitExact(state, display_width, display_height);
+  const Scale2& ppu = placement.pixels_per_unit();
   const double across_x = -along_y;
   const double across_y = along_x;
   const double unit_in_pixels = std::hypot(across_x * ppu.x, across_y * ppu.y);
   const double half = unit_in_pixels < 1.0 && unit_in_pixels > 0.0 ? 0.5 / unit_in_pixels : 0.5;
   const double offset_x = across_x * half;
   const double offset_y = across_y * half;
-  auto to_pixels = [&](double x, double y) {
-    return LogicalToPixels(state, x, y, display_width, display_height);
-  };
+  auto to_pixels = [&](double x, double y) { return placement.ToPixels(x, y); };
   return {to_pixels(start.x - offset_x, start.y - offset_y),
           to_pixels(far_end.x - offset_x, far_end.y - offset_y),
           to_pixels(far_end.x + offset_x, far_end.y + offset_y),

@@ -160,11 +160,13 @@ bool FormatInRange(const vorbis_info* info) {
 // chained stream changes to a format we cannot append.
 SampleBuffer DecodeAtSourceRate(OggVorbis_File* file, long rate) {
   constexpr int kReadFrames = 4096;
-  const auto max_frames = static_cast<std::size_t>(kMaxSoundSeconds) * static_cast<std::size_t>(rate);
+  const auto max_frames =
+      static_cast<std::size_t>(kMaxSoundSeconds) * static_cast<std::size_t>(rate);
   SampleBuffer out;
   int holes = 0;
   while (out.size() / 2 < max_frames) {
-    const auto wanted = static_cast<int>(std::min<std::size_t>(kReadFrames, max_frames - out.size() / 2));
+    const auto wanted =
+        static_cast<int>(std::min<std::size_t>(kReadFrames, max_frames - out.size() / 2));
     float** pcm = nullptr;
     int link = 0;
     const long got = ov_read_float(file, &pcm, wanted, &link);
@@ -181,17 +183,16 @@ SampleBuffer DecodeAtSourceRate(OggVorbis_File* file, long rate) {
   return out;
 }
 
-
 }  // namespace
 
-SampleBuffer ResampleStereo(const SampleBuffer& samples, int from_rate, int to_rate) {
+SampleBuffer ResampleStereo(SampleBuffer samples, int from_rate, int to_rate) {
   if (from_rate <= 0 || to_rate <= 0) return {};
   if (from_rate == to_rate) return samples;
   const std::size_t in_frames = samples.size() / 2;
   if (in_frames == 0) return {};
-  const std::size_t out_frames = static_cast<std::size_t>(
-      static_cast<std::uint64_t>(in_frames) * static_cast<std::uint64_t>(to_rate) /
-      static_cast<std::uint64_t>(from_rate));
+  const std::size_t out_frames = static_cast<std::size_t>(static_cast<std::uint64_t>(in_frames) *
+                                                          static_cast<std::uint64_t>(to_rate) /
+                                                          static_cast<std::uint64_t>(from_rate));
   const double step = static_cast<double>(from_rate) / to_rate;
   SampleBuffer out(2 * out_frames);
   for (std::size_t i = 0; i < out_frames; ++i) {

@@ -32,7 +32,8 @@ SampleBuffer DecodeOggVorbis(std::span<const std::uint8_t> bytes, int output_rat
 SampleBuffer DecodeOggVorbisFile(const std::string& path, int output_rate);
 
 // Linear-interpolation resampling of interleaved stereo frames. The result
-// has floor(frames * to_rate / from_rate) frames.
-SampleBuffer ResampleStereo(const SampleBuffer& samples, int from_rate, int to_rate);
+// has floor(frames * to_rate / from_rate) frames; at equal rates the
+// samples are handed back as they are, without a copy.
+SampleBuffer ResampleStereo(SampleBuffer samples, int from_rate, int to_rate);
 
 }  // namespace platform

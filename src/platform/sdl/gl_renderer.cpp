@@ -42,6 +42,17 @@ bool SameClip(const PixelRect& a, const PixelRect& b) {
 
 bool Empty(const PixelRect& clip) { return clip.width <= 0 || clip.height <= 0; }
 
+struct Cell {
+  int x;
+  int y;
+};
+
+// The top-left texel of a glyph inside its cell's border.
+Cell GlyphCell(int code) {
+  const int index = code - kFirstGlyph;
+  return {(index % kAtlasColumns) * kCellWidth + 1, (index / kAtlasColumns) * kCellHeight + 1};
+}
+
 GLint MinFilter(int flags) {
   const bool filtered = (flags & IMAGE_FILTERED) != 0;
   if ((flags & IMAGE_MIPMAPPED) != 0) {
@@ -72,8 +83,8 @@ void GlRenderer::Init() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   vertices_.reserve(kMaxBatchVertices);
-  BuildFontAtlas();
   ready_ = true;
+  BuildFontAtlas();
 }
 
 void GlRenderer::Shutdown() {
@@ -166,15 +177,14 @@ void GlRenderer::DrawText(const DrawCall& call, const PixelRect& clip) {
   for (const char c : call.text) {
     const int code = static_cast<unsigned char>(c);
     if (code < kFirstGlyph || code > kLastGlyph) continue;  // no width, nothing drawn
-    AddQuad(GlyphQuad(call, glyph, display_width_, display_height_), GlyphCoords(code),
-            call.state);
+    AddQuad(GlyphQuad(call, glyph, display_width_, display_height_), GlyphCoords(code), call.state);
     ++glyph;
   }
 }
 
 void GlRenderer::UseBatch(TextureId texture, bool blended, const PixelRect& clip) {
-  const bool same = batch_.texture == texture && batch_.blended == blended &&
-                    SameClip(batch_.clip, clip);
+  const bool same =
+      batch_.texture == texture && batch_.blended == blended && SameClip(batch_.clip, clip);
   if (!same || vertices_.size() + 4 > kMaxBatchVertices) Flush();
   batch_ = BatchKey{texture, blended, clip};
 }
@@ -270,8 +280,8 @@ TextureId GlRenderer::CreateTexture(const Rgba8Image& image, int flags) {
   if ((flags & IMAGE_MIPMAPPED) != 0) {
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
   }
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, image.pixels.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image.pixels.data());
   if (glGetError() != GL_NO_ERROR) {  // too large, or out of memory
     glDeleteTextures(1, &name);
     bound_texture_ = 0;
@@ -311,52 +321,41 @@ Rgba8Image GlRenderer::ReadBack(int x, int y, int width, int height) {
   for (int row = 0; row < inside_height; ++row) {
     // GL's first row is the bottom one.
     const std::uint8_t* source = rows.data() + (inside_height - 1 - row) * row_bytes;
-    std::uint8_t* target =
-        out.pixels.data() +
-        ((static_cast<std::size_t>(top - y + row) * out.width) + (left - x)) * 4;
+    std::uint8_t* target = out.pixels.data() +
+                           ((static_cast<std::size_t>(top - y + row) * out.width) + (left - x)) * 4;
     std::memcpy(target, source, row_bytes);
     for (std::size_t i = 3; i < row_bytes; i += 4) target[i] = 255;
   }
   return out;
 }
 
+// Unfiltered, so every glyph pixel stays a sharp square at any scale.
 void GlRenderer::BuildFontAtlas() {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kAtlasWidth) * kAtlasHeight * 4, 0);
-  auto set_white = [&pixels](int px, int py) {
-    std::uint8_t* texel = pixels.data() + (static_cast<std::size_t>(py) * kAtlasWidth + px) * 4;
+  Rgba8Image atlas{
+      kAtlasWidth, kAtlasHeight,
+      std::vector<std::uint8_t>(static_cast<std::size_t>(kAtlasWidth) * kAtlasHeight * 4, 0)};
+  auto set_white = [&atlas](int px, int py) {
+    std::uint8_t* texel =
+        atlas.pixels.data() + (static_cast<std::size_t>(py) * kAtlasWidth + px) * 4;
     texel[0] = texel[1] = texel[2] = texel[3] = 255;
   };
   for (int code = kFirstGlyph; code <= kLastGlyph; ++code) {
     const std::uint8_t* glyph_rows = GlyphRows(code);
     if (glyph_rows == nullptr) continue;
-    const int index = code - kFirstGlyph;
-    const int cell_x = (index % kAtlasColumns) * kCellWidth + 1;
-    const int cell_y = (index / kAtlasColumns) * kCellHeight + 1;
+    const Cell cell = GlyphCell(code);
     for (int row = 0; row < kGlyphHeight; ++row) {
       for (int column = 0; column < kGlyphWidth; ++column) {
-        if ((glyph_rows[row] & (0x80 >> column)) != 0) set_white(cell_x + column, cell_y + row);
+        if ((glyph_rows[row] & (0x80 >> column)) != 0) set_white(cell.x + column, cell.y + row);
       }
     }
   }
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasWidth, kAtlasHeight, 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, pixels.data());
-  font_texture_ = name;
-  bound_texture_ = name;
+  font_texture_ = CreateTexture(atlas, 0);
 }
 
 GlRenderer::TexCoords GlRenderer::GlyphCoords(int code) const {
-  const int index = code - kFirstGlyph;
-  const int cell_x = (index % kAtlasColumns) * kCellWidth + 1;
-  const int cell_y = (index / kAtlasColumns) * kCellHeight + 1;
-  const float u0 = static_cast<float>(cell_x) / kAtlasWidth;
-  const float v0 = static_cast<float>(cell_y) / kAtlasHeight;
+  const Cell cell = GlyphCell(code);
+  const float u0 = static_cast<float>(cell.x) / kAtlasWidth;
+  const float v0 = static_cast<float>(cell.y) / kAtlasHeight;
   return TexCoords{u0, v0, u0 + static_cast<float>(kGlyphWidth) / kAtlasWidth,
                    v0 + static_cast<float>(kGlyphHeight) / kAtlasHeight};
 }

@@ -128,8 +128,8 @@ bool StartVideo(std::string& reason) {
   if (x_display != nullptr) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(kVideo) == 0) return true;
-    reason = std::string("no X server answers at DISPLAY=") + x_display + " (" + SDL_GetError() +
-             ")";
+    reason =
+        std::string("no X server answers at DISPLAY=") + x_display + " (" + SDL_GetError() + ")";
   }
   if (wayland_display != nullptr) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
@@ -586,8 +586,7 @@ void SdlBackend::Shutdown() {
 std::unique_ptr<Backend> MakeSdlBackend() {
   std::string reason;
   if (!StartVideo(reason)) {
-    std::fprintf(stderr, "tumblex: cannot open a display: %s\n", reason.c_str());
-    std::fflush(stderr);
+    ReportNoDisplay(reason);
     SDL_Quit();
     std::exit(1);
   }

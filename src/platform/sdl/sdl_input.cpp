@@ -94,9 +94,7 @@ constexpr ScancodeKey kScancodeKeys[] = {
     {SDL_SCANCODE_APOSTROPHE, 222},
 };
 
-float AxisValue(Sint16 raw) {
-  return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
-}
+float AxisValue(Sint16 raw) { return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f); }
 
 }  // namespace
 
@@ -177,7 +175,8 @@ void PadPorts::Open(int device_index) {
   for (const Port& port : ports_) {
     if (port.used() && port.id == id) return;  // already open
   }
-  auto free_port = std::find_if(ports_.begin(), ports_.end(), [](const Port& p) { return !p.used(); });
+  auto free_port =
+      std::find_if(ports_.begin(), ports_.end(), [](const Port& p) { return !p.used(); });
   if (free_port == ports_.end()) return;  // more pads than ports
   if (SDL_IsGameController(device_index)) {
     free_port->controller = SDL_GameControllerOpen(device_index);
@@ -192,19 +191,19 @@ void PadPorts::Close(SDL_JoystickID id, InputSink& sink) {
   for (std::size_t index = 0; index < ports_.size(); ++index) {
     Port& port = ports_[index];
     if (!port.used() || port.id != id) continue;
-    if (port.controller != nullptr) SDL_GameControllerClose(port.controller);
-    if (port.joystick != nullptr) SDL_JoystickClose(port.joystick);
-    port = Port{};
+    Release(port);
     sink.OnJoystickRemoved(static_cast<int>(index));
   }
 }
 
 void PadPorts::CloseAll() {
-  for (Port& port : ports_) {
-    if (port.controller != nullptr) SDL_GameControllerClose(port.controller);
-    if (port.joystick != nullptr) SDL_JoystickClose(port.joystick);
-    port = Port{};
-  }
+  for (Port& port : ports_) Release(port);
+}
+
+void PadPorts::Release(Port& port) {
+  if (port.controller != nullptr) SDL_GameControllerClose(port.controller);
+  if (port.joystick != nullptr) SDL_JoystickClose(port.joystick);
+  port = Port{};
 }
 
 int PadPorts::PortOf(SDL_JoystickID id, bool controller) const {

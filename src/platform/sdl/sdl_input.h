@@ -35,6 +35,8 @@ class PadPorts {
 
   void Open(int device_index);
   void Close(SDL_JoystickID id, InputSink& sink);
+  // Closes the port's device and frees the port.
+  static void Release(Port& port);
   int PortOf(SDL_JoystickID id, bool controller) const;
 
   std::array<Port, kJoystickPorts> ports_{};
