@@ -8,6 +8,7 @@
 
 #include "game/background.h"
 #include "game/blocks.h"
+#include "game/clock.h"
 #include "game/controls.h"
 #include "game/effects.h"
 #include "game/hud.h"
@@ -372,9 +373,12 @@ void PauseGame(VarPack& vp) {
   }
 
   if (controller_mode == 1) MovePointerToGame(saved_mx, saved_my);
-  const int paused_time = Milliseconds() - paused_at;
-  vp.rowtimer += paused_time;
-  if (state_to_resume != STATE_GAMEOVER && vp.player) vp.player->damaged += paused_time;
+  const int paused_time = ClockDiff(Milliseconds(), paused_at);
+  vp.rowtimer = ClockAdd(vp.rowtimer, paused_time);
+  // damaged 0 means no flash is running: it stays 0.
+  if (state_to_resume != STATE_GAMEOVER && vp.player && vp.player->damaged != 0) {
+    vp.player->damaged = ClockAdd(vp.player->damaged, paused_time);
+  }
   ClearMouse();
   ClearKeys();
   SetState(state_to_resume);
