@@ -6,9 +6,10 @@
 
 #include "game/object_list.h"
 
+class Block;
 class VarPack;
 
-class Shot : public Listed<Shot> {
+class Shot : public Listed<Shot>, public std::enable_shared_from_this<Shot> {
  public:
   static std::shared_ptr<ObjectList<Shot>> list;
   static int nocollide;  // non-zero: no shot hurts the player
@@ -36,6 +37,14 @@ class Shot : public Listed<Shot> {
   int damage = 0;
   int hits = 0;   // block crossings so far; a break scores hits x 100
   int inert = 1;  // 1 until the shot first falls; an inert shot cannot hurt
+
+ private:
+  // At the bottom edge, by the rebound option.
+  void Rebound(int mode);
+  // One fixed block against this frame's move: counts, breaks, explodes and
+  // bounces. Returns the sides crossed.
+  int HitBlock(Block& block, VarPack& vp);
+  void Break(Block& block, VarPack& vp);
 };
 
 int UpdateFiring(VarPack& vp);
