@@ -21,6 +21,7 @@ import sys
 
 UNIT = 1.6  # display pixels per virtual unit in the 1024 by 768 window
 NOSE = 19.5  # the top of the nose's red above the rocket's centre, in units
+SCENE = (500, 380, 560, 420)  # a patch of backdrop whose brightness tells the fade
 
 
 class Grab:
@@ -77,8 +78,8 @@ def is_white(c, bg):
     return c[0] > 1.8 * bg[0] + 4 and c[1] > 1.4 * bg[1] + 4 and c[2] >= bg[2]
 
 
-def is_fire(c):  # orange and yellow exhaust
-    return c[0] > 150 and c[1] > 90 and c[2] < 90
+def is_fire(c):  # exhaust: orange, yellow and red, or white
+    return (c[0] > 150 and c[2] < 90) or min(c) > 200
 
 
 def classify(grab, x0, x1, y0, y1, cross=None):
@@ -100,10 +101,10 @@ def classify(grab, x0, x1, y0, y1, cross=None):
     return result
 
 
-def find_rocket(grab, x, cross=None, y0=200, y1=480):
+def find_rocket(grab, x, cross=None, y0=200, y1=480, half=40):
     """(nose, centre x, white, red) in units within 40 of x; None if absent.
     The nose is the first row that starts a run of red as big as a rocket's."""
-    rows = classify(grab, x - 40, x + 40, y0, y1, cross)
+    rows = classify(grab, x - half, x + half, y0, y1, cross)
     order = sorted(rows)
     depth = int(25 * UNIT)
     for i, py in enumerate(order):
@@ -123,7 +124,7 @@ def find_rocket(grab, x, cross=None, y0=200, y1=480):
 
 
 def resting_at(grab, x, y):
-    found = find_rocket(grab, x, (x, y))
+    found = find_rocket(grab, x, (x, y), y - 45, y + 35)
     ok = found is not None and abs(found[1] - x) < 3 and abs(found[0] + NOSE - y) < 4
     return ok, found
 
@@ -146,7 +147,7 @@ def shadow(work, name, plain_name, x, y):
         return False
     cx, cy = found[1], found[0] + NOSE
     good = True
-    for dx, dy, shadowed in [(13, -4, True), (14, 4, True), (-13, -4, False), (-14, 4, False),
+    for dx, dy, shadowed in [(13, -4, True), (14, 4, True), (-13, -4, False), (-13, -10, False),
                              (8, -17, False), (0, -26, False)]:
         box = (cx + dx - 1, cy + dy - 1, cx + dx + 1, cy + dy + 1)
         r = grab.brightness(*box) / plain.brightness(*box)
@@ -162,13 +163,13 @@ def flyin(work, x, y, names):
     lower than its rest, rising from grab to grab, with its white checks."""
     rest = Grab(work, "rest")
     _, at_rest = resting_at(rest, x, y)
-    scene = rest.brightness(420, 300, 600, 440)
+    scene = rest.brightness(*SCENE)
     seen = []
     for name in names:
         grab = Grab(work, name)
-        if grab.brightness(420, 300, 600, 440) >= 0.9 * scene:
+        if grab.brightness(*SCENE) >= 0.9 * scene:
             continue
-        found = find_rocket(grab, x, (x, y), 300, 480)
+        found = find_rocket(grab, x, (x, y), 300, 480, 25)
         if found:
             seen.append((name,) + found)
     print("fly-in grabs (name, nose, x, white, red):", seen)
@@ -184,11 +185,11 @@ def flyin(work, x, y, names):
 
 
 def exhaust(work, x, y, rest_names, climb_names):
-    """Climbing, the rocket leaves more fire below it than at rest, on average
-    over the grabs (each particle's colour and speed are random)."""
+    """Climbing, the rocket trails more fire down to the bottom edge than at
+    rest, on average over the grabs (each particle's size and speed are random)."""
     def fire_below(grab, found):
         nose, cx = found[0], found[1]
-        return sum(1 for py in grab.rows(nose + 45, nose + 80) for px in grab.cols(cx - 15, cx + 15)
+        return sum(1 for py in grab.rows(nose + 45, 480) for px in grab.cols(cx - 15, cx + 15)
                    if is_fire(grab.rgb(px, py)))
 
     at_rest = []
@@ -202,7 +203,7 @@ def exhaust(work, x, y, rest_names, climb_names):
     climbing = []
     for name in climb_names:
         grab = Grab(work, name)
-        found = find_rocket(grab, x)
+        found = find_rocket(grab, x, None, 200, 420)
         if found and found[0] < at_rest_nose(work, rest_names[0], x, y) - 10:
             climbing.append(fire_below(grab, found))
     print(f"exhaust pixels below the rocket at rest {at_rest}, climbing {climbing}")
@@ -210,7 +211,7 @@ def exhaust(work, x, y, rest_names, climb_names):
         return False
     rest_mean = sum(at_rest) / len(at_rest)
     climb_mean = sum(climbing) / len(climbing)
-    return climb_mean > 100 and climb_mean > 1.3 * rest_mean
+    return climb_mean > 300 and climb_mean > 1.5 * rest_mean
 
 
 def at_rest_nose(work, name, x, y):
@@ -284,9 +285,15 @@ point() {  # virtual (x, y) to screen pixels, 1.6 pixels a unit in the 1024 by 7
 # can be far below 60, so this waits on what shows, not on a time.
 settle() {
   local name=$1 x=$2 y=$3
+  local near=0
   for _ in $(seq 40); do
     grab "$name"
-    look at "$name" "$x" "$y" && return 0
+    if look at "$name" "$x" "$y"; then
+      near=$((near + 1))
+      [[ $near -eq 2 ]] && return 0
+    else
+      near=0
+    fi
   done
   look near "$name" "$x" "$y"
   fail "the rocket did not come to rest at ($x, $y)"
@@ -306,9 +313,9 @@ settle follow 200 330
 
 point 470 400
 settle low 470 400
-for i in 1 2 3; do sleep 0.2; grab "low$i"; done
+for i in $(seq 7); do sleep 0.1; grab "low$i"; done
 # Upward by some units a frame while the window is grabbed mid-climb.
-(for y in $(seq 400 -8 250); do point 470 "$y"; sleep 0.03; done) &
+(for y in $(seq 400 -10 250); do point 470 "$y"; sleep 0.04; done) &
 mover=$!
 climbs=()
 while kill -0 "$mover" 2>/dev/null; do
@@ -316,7 +323,7 @@ while kill -0 "$mover" 2>/dev/null; do
   climbs+=("climb${#climbs[@]}")
 done
 wait "$mover"
-look exhaust 470 400 low low1 low2 low3 -- "${climbs[@]}" || fail "no more exhaust while the rocket climbs than at rest"
+look exhaust 470 400 low low{1..7} -- "${climbs[@]}" || fail "no more exhaust while the rocket climbs than at rest"
 
 kill -0 "$pid" 2>/dev/null || fail "the game ended early"
 xdotool windowfocus "$window" 2>/dev/null
