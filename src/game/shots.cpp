@@ -2,7 +2,10 @@
 // the geometry that finds the sides of a block a shot crossed.
 #include "game/shots.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "game/blocks.h"
 #include "game/clock.h"
@@ -39,7 +42,141 @@ float Plus(float value, float step) {
   return static_cast<float>(static_cast<double>(value) + step);
 }
 
+// A block's box in whole units, edges included.
+struct Box {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
+Box BoxOf(const Block& block) {
+  const int left = static_cast<int>(static_cast<double>(block.x) - block.width / 2);
+  const int top = static_cast<int>(static_cast<double>(block.y) - block.height / 2);
+  return {left, top, left + block.width, top + block.height};
+}
+
+// The grid's cells are a block's size; a wall spread wider gets wider cells.
+constexpr double kCellWidth = 32.0;
+constexpr double kCellHeight = 16.0;
+constexpr int kMostCells = 64;  // across and down
+
 }  // namespace
+
+// The fixed blocks of one list, where they stand at the start of a
+// Shot::UpdateAll (nothing a shot does moves, fixes or makes a block), filed by
+// the cells their boxes touch. A cell's blocks are kept in list order, and
+// every block whose box holds a point is filed in that point's cell.
+class BlockGrid {
+ public:
+  bool Indexes(const std::shared_ptr<ObjectList<Block>>& list) const { return list == list_; }
+  void Build(const std::shared_ptr<ObjectList<Block>>& list);
+  // A block filed in a cell: its list position and its box as floats.
+  struct Entry {
+    int position;
+    float left;
+    float top;
+    float right;
+    float bottom;
+  };
+  // The blocks whose boxes may hold (x, y), by ascending list position.
+  std::span<const Entry> Near(float x, float y) const;
+  Block& At(int position) const { return *blocks_[static_cast<std::size_t>(position)]; }
+
+ private:
+  struct Span {
+    double origin;
+    double per_unit;  // cells per unit
+    int cells;
+    // Monotonic in v, so a box's first and last cells bound its points' cells.
+    int CellOf(double v) const {
+      const double cell = (v - origin) * per_unit;
+      if (!(cell >= 0.0)) return 0;
+      if (cell >= cells - 1) return cells - 1;
+      return static_cast<int>(cell);
+    }
+  };
+  static Span SpanOf(int low, int high, double cell_size);
+  std::size_t CellIndex(int column, int row) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_.cells) +
+           static_cast<std::size_t>(column);
+  }
+
+  std::shared_ptr<ObjectList<Block>> list_;
+  std::vector<std::shared_ptr<Block>> blocks_;  // held through the walk
+  std::vector<Box> boxes_;
+  Box extent_{0, 0, 0, 0};  // around every box
+  Span columns_{0.0, 1.0, 1};
+  Span rows_{0.0, 1.0, 1};
+  std::vector<int> cell_start_;  // each cell's first entry in entries_, and the end
+  std::vector<Entry> entries_;
+};
+
+BlockGrid::Span BlockGrid::SpanOf(int low, int high, double cell_size) {
+  const double extent = static_cast<double>(high) - low;
+  const double size = std::max(cell_size, extent / kMostCells);
+  const int cells = std::clamp(static_cast<int>(extent / size) + 1, 1, kMostCells);
+  return {static_cast<double>(low), 1.0 / size, cells};
+}
+
+void BlockGrid::Build(const std::shared_ptr<ObjectList<Block>>& list) {
+  list_ = list;
+  blocks_.clear();
+  boxes_.clear();
+  Walk(list, [this](Block& block) {
+    if (block.fixed == 0) return;
+    blocks_.push_back(block.shared_from_this());
+    boxes_.push_back(BoxOf(block));
+  });
+  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    const Box& box = boxes_[i];
+    extent_ = i == 0 ? box
+                     : Box{std::min(extent_.left, box.left), std::min(extent_.top, box.top),
+                           std::max(extent_.right, box.right), std::max(extent_.bottom, box.bottom)};
+  }
+  columns_ = SpanOf(extent_.left, extent_.right, kCellWidth);
+  rows_ = SpanOf(extent_.top, extent_.bottom, kCellHeight);
+  // Counted first, then filed in list order.
+  cell_start_.assign(static_cast<std::size_t>(columns_.cells * rows_.cells) + 1, 0);
+  auto each_cell = [this](const Box& box, auto&& visit) {
+    const int last_row = rows_.CellOf(box.bottom);
+    const int last_column = columns_.CellOf(box.right);
+    for (int row = rows_.CellOf(box.top); row <= last_row; ++row) {
+      for (int column = columns_.CellOf(box.left); column <= last_column; ++column) {
+        visit(CellIndex(column, row));
+      }
+    }
+  };
+  for (const Box& box : boxes_) each_cell(box, [this](std::size_t cell) { ++cell_start_[cell + 1]; });
+  for (std::size_t cell = 1; cell < cell_start_.size(); ++cell) {
+    cell_start_[cell] += cell_start_[cell - 1];
+  }
+  entries_.resize(static_cast<std::size_t>(cell_start_.back()));
+  std::vector<int> filled(cell_start_.begin(), cell_start_.end() - 1);
+  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    const Box& box = boxes_[i];
+    const Entry entry{static_cast<int>(i), static_cast<float>(box.left),
+                      static_cast<float>(box.top), static_cast<float>(box.right),
+                      static_cast<float>(box.bottom)};
+    each_cell(box, [this, &filled, &entry](std::size_t cell) {
+      entries_[static_cast<std::size_t>(filled[cell]++)] = entry;
+    });
+  }
+}
+
+std::span<const BlockGrid::Entry> BlockGrid::Near(float x, float y) const {
+  // Beyond every box (or NaN): no block to test.
+  if (blocks_.empty() || PointInRect(x, y, static_cast<float>(extent_.left),
+                                     static_cast<float>(extent_.top),
+                                     static_cast<float>(extent_.right),
+                                     static_cast<float>(extent_.bottom)) == 0) {
+    return {};
+  }
+  const std::size_t cell = CellIndex(columns_.CellOf(x), rows_.CellOf(y));
+  const auto begin = static_cast<std::size_t>(cell_start_[cell]);
+  const auto end = static_cast<std::size_t>(cell_start_[cell + 1]);
+  return std::span<const Entry>(entries_).subspan(begin, end - begin);
+}
 
 std::shared_ptr<Shot> Shot::New() {
   auto shot = AppendNew<Shot>(list);
@@ -47,8 +184,18 @@ std::shared_ptr<Shot> Shot::New() {
   return shot;
 }
 
-int Shot::UpdateAll(VarPack& vp) {
-  Walk(list, [&vp](Shot& shot) { shot.Update(vp); });
+int Shot::UpdateAll(VarPack& vp) { return UpdateAll(vp, BlockSearch::kGrid); }
+
+int Shot::UpdateAll(VarPack& vp, BlockSearch search) {
+  if (search == BlockSearch::kEveryBlock) {
+    Walk(list, [&vp](Shot& shot) { shot.Update(vp); });
+    return 0;
+  }
+  BlockGrid grid;
+  Walk(list, [&vp, &grid](Shot& shot) {
+    if (!grid.Indexes(Block::list)) grid.Build(Block::list);
+    shot.Update(vp, &grid);
+  });
   return 0;
 }
 
@@ -73,7 +220,9 @@ std::shared_ptr<Shot> Shot::Create(float x, float y, float ys, float xs) {
   return shot;
 }
 
-int Shot::Update(VarPack& vp) {
+int Shot::Update(VarPack& vp) { return Update(vp, nullptr); }
+
+int Shot::Update(VarPack& vp, const BlockGrid* grid) {
   // A falling shot that reaches the rocket is spent before it moves.
   if (vp.player && PlayerCollide(1.0f, vp) != 0) {
     Destroy();
@@ -95,10 +244,41 @@ int Shot::Update(VarPack& vp) {
   // The segment's far end stays put while bounces move the shot on.
   lastx = static_cast<float>(static_cast<double>(x) - xs);
   lasty = static_cast<float>(static_cast<double>(y) - ys);
+  if (grid != nullptr) {
+    HitNearBlocks(vp, *grid);
+  } else {
+    HitEveryBlock(vp);
+  }
+  return 0;
+}
+
+void Shot::HitEveryBlock(VarPack& vp) {
   Walk(Block::list, [this, &vp](Block& block) {
     if (block.fixed != 0) HitBlock(block, vp);
   });
-  return 0;
+}
+
+// The blocks near the shot in list order; a bounce moves the shot, so the
+// blocks after the one it bounced off are looked up again where it now is.
+void Shot::HitNearBlocks(VarPack& vp, const BlockGrid& grid) {
+  int tested = -1;  // list position of the last block tested
+  bool bounced = true;
+  while (bounced) {
+    bounced = false;
+    for (const BlockGrid::Entry& entry : grid.Near(x, y)) {
+      if (entry.position <= tested) continue;
+      tested = entry.position;
+      // Outside the box no side is crossed; the block itself is not touched.
+      if (PointInRect(x, y, entry.left, entry.top, entry.right, entry.bottom) == 0) continue;
+      Block& block = grid.At(entry.position);
+      // A block destroyed earlier in this UpdateAll has left the list.
+      if (!block.InList() || block.fixed == 0) continue;
+      if (HitBlock(block, vp) != 0) {
+        bounced = true;
+        break;
+      }
+    }
+  }
 }
 
 void Shot::Rebound(int mode) {
@@ -121,20 +301,18 @@ void Shot::Rebound(int mode) {
 }
 
 int Shot::HitBlock(Block& block, VarPack& vp) {
-  const int left = static_cast<int>(static_cast<double>(block.x) - block.width / 2);
-  const int top = static_cast<int>(static_cast<double>(block.y) - block.height / 2);
-  const int right = left + block.width;
-  const int bottom = top + block.height;
-  const int mask = SegmentRectSides(x, y, static_cast<float>(left), static_cast<float>(top),
-                                    static_cast<float>(right), static_cast<float>(bottom), lastx,
-                                    lasty);
+  const Box box = BoxOf(block);
+  const auto left = static_cast<float>(box.left);
+  const auto top = static_cast<float>(box.top);
+  const int mask = SegmentRectSides(x, y, left, top, static_cast<float>(box.right),
+                                    static_cast<float>(box.bottom), lastx, lasty);
   if (mask == 0) return 0;
   ++hits;
   if (block.hittime == 0 && block.strength != 0) {
     ++block.hitcount;
     if (block.hitcount >= block.strength) Break(block, vp);
   }
-  ExplosionParticle::Explode(static_cast<float>(left), static_cast<float>(top), 4);
+  ExplosionParticle::Explode(left, top, 4);
   if ((mask & (kSideLeft | kSideRight)) != 0) {
     xs = -xs;
     x = Plus(x, xs);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -348,6 +349,21 @@ TEST_F(ShotsTest, ShotScoresThreeHundredAfterThreeCrossingsInOneFrame) {
   EXPECT_EQ(CountOf(ExplosionParticle::list), 12u);
 }
 
+TEST_F(ShotsTest, BlockGoneAfterALandingIsNotHitAgainInTheSameFrame) {
+  for (BlockSearch search : {BlockSearch::kEveryBlock, BlockSearch::kGrid}) {
+    Block::list.reset();
+    Shot::list.reset();
+    auto block = BlockAt(100.0f, 100.0f, 0);
+    auto lands = ShotAt(100.0f, 91.9f, 0.0f, SpeedBefore(0.25f));
+    auto follows = ShotAt(100.0f, 91.9f, 0.0f, SpeedBefore(0.5f));
+    Shot::UpdateAll(*vp_, search);
+    EXPECT_FALSE(block->InList());
+    EXPECT_EQ(lands->hits, 1);
+    EXPECT_EQ(follows->hits, 0) << (search == BlockSearch::kGrid ? "grid" : "every block");
+    EXPECT_EQ(follows->ys, 0.5f);
+  }
+}
+
 TEST_F(ShotsTest, ExplosionComesFromTheBoxCornerWithTheHitSound) {
   BlockAt(100.7f, 100.6f, 0);  // box Int(84.7), Int(92.6): 84, 92
   ShotAt(100.0f, 90.0f, 0.0f, SpeedBefore(3.0f));
@@ -512,6 +528,25 @@ TEST_F(ShotsTest, HeldButtonFiresAtOnceThenEveryTenthThenEveryFifthFrame) {
     EXPECT_EQ(FiringFrames(*backend_, *vp_, start, 40), pattern) << "from " << start;
     EXPECT_EQ(vp_->firedelay, 80);
     EXPECT_EQ(vp_->firstshot, 0);
+  }
+}
+
+TEST_F(ShotsTest, RepeatsComeOnlyPastTheirDelay) {
+  RocketAt(320.0f, 440.0f);
+  UpdateFiring(*vp_);  // a frame without the button
+  vp_->left_click = 1;
+  struct Step {
+    std::uint32_t time;
+    int shots;
+  };
+  const Step steps[] = {
+      {50000, 1}, {50160, 1}, {50161, 2},  // 160 after the first shot is not enough
+      {50241, 2}, {50242, 3}, {50322, 3}, {50323, 4},
+  };
+  for (const Step& step : steps) {
+    backend_->SetTime(step.time);
+    UpdateFiring(*vp_);
+    EXPECT_EQ(Shot::count, step.shots) << "at " << step.time;
   }
 }
 
@@ -721,6 +756,231 @@ TEST(PointInRectTest, EdgesAreInside) {
   for (const Case& c : cases) {
     EXPECT_EQ(PointInRect(c.x, c.y, 84, 92, 116, 108), c.want) << c.x << ", " << c.y;
   }
+}
+
+// --- the grid against the plain walk ----------------------------------------------
+
+namespace grid_check {
+
+// FNV-1a over the exact bits of every value.
+class Digest {
+ public:
+  void Add(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; ++i) {
+      hash_ = (hash_ ^ ((bits >> (8 * i)) & 0xffu)) * 0x100000001b3ull;
+    }
+  }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+void AddShot(Digest& d, const Shot& shot) {
+  for (double v : {double{shot.x}, double{shot.y}, double{shot.xs}, double{shot.ys},
+                   double{shot.lastx}, double{shot.lasty}}) {
+    d.Add(v);
+  }
+  for (int v : {shot.width, shot.height, shot.damage, shot.hits, shot.inert}) d.Add(v);
+  d.Add(shot.InList() ? 1 : 0);
+}
+
+// Every object, the counters, the player and the generator's next draw.
+std::uint64_t WorldDigest(const VarPack& vp) {
+  Digest d;
+  for (int v : {Shot::count, Block::count, Block::cleared, game_state}) d.Add(v);
+  if (vp.player) {
+    d.Add(static_cast<double>(vp.player->score));
+    d.Add(vp.player->shields);
+    d.Add(vp.player->damaged);
+  }
+  Walk(Shot::list, [&d](Shot& shot) { AddShot(d, shot); });
+  Walk(Block::list, [&d](Block& block) {
+    for (double v : {double{block.x}, double{block.y}, double{block.xs}, double{block.ys},
+                     double{block.ang}, double{block.angspeed}, double{block.desty}}) {
+      d.Add(v);
+    }
+    for (int v : {block.fixed, block.strength, block.hittime, block.hitcount, block.points}) {
+      d.Add(v);
+    }
+    if (block.hitby) AddShot(d, *block.hitby);
+  });
+  Walk(ExplosionParticle::list, [&d](ExplosionParticle& particle) {
+    for (double v : {double{particle.x}, double{particle.y}, double{particle.xs},
+                     double{particle.ys}, double{particle.alpha}}) {
+      d.Add(v);
+    }
+    for (int v : {particle.r, particle.g, particle.b, particle.width}) d.Add(v);
+  });
+  Walk(Score::list, [&d](Score& score) {
+    for (double v : {double{score.x}, double{score.y}, double{score.ys}}) d.Add(v);
+    d.Add(score.value);
+  });
+  d.Add(RandomInt(0, 1 << 30));
+  return d.value();
+}
+
+// What a scene went through, counted on the plain walk to show the scenes
+// reach the cases the grid must get right.
+struct Events {
+  int crossings = 0;
+  int several_in_one_frame = 0;  // a shot crossing two or more blocks in a frame
+  int landings = 0;              // blocks destroyed by a shot in its update
+};
+
+// Where a scene's shots and blocks are made: the whole wall, or a crowd in
+// a small patch of it.
+struct Area {
+  float left;
+  float top;
+  float right;
+  float bottom;
+};
+
+// Shots anywhere in the area, shots on whole units (they meet box edges
+// exactly), and twins of the shot before (the second meets what the first
+// left behind).
+void AddShots(int count, const Area& area) {
+  std::shared_ptr<Shot> last;
+  for (int i = 0; i < count; ++i) {
+    auto shot = Shot::New();
+    const int kind = RandomInt(0, 3);
+    if (kind == 0 && last) {
+      shot->x = last->x;
+      shot->y = last->y;
+      shot->xs = last->xs;
+      shot->ys = last->ys;
+    } else if (kind == 1) {
+      shot->x = static_cast<float>(RandomInt(static_cast<int>(area.left), static_cast<int>(area.right)));
+      shot->y = static_cast<float>(RandomInt(static_cast<int>(area.top), static_cast<int>(area.bottom)));
+      shot->xs = static_cast<float>(RandomInt(-3, 3));
+      shot->ys = static_cast<float>(RandomInt(-4, 4));
+    } else {
+      shot->x = RandomFloat(area.left, area.right);
+      shot->y = RandomFloat(area.top, area.bottom);
+      shot->xs = RandomFloat(-3.0f, 3.0f);
+      shot->ys = RandomInt(0, 2) == 0 ? RandomFloat(-0.3f, 0.3f) : RandomFloat(-4.0f, 4.0f);
+    }
+    shot->lastx = shot->x;
+    shot->lasty = shot->y;
+    shot->damage = 2;
+    shot->inert = RandomInt(0, 1);
+    last = shot;
+  }
+}
+
+// Wall places, blocks off them and blocks overlapping the one before; fixed,
+// loose and broken, breakable or not; some still easing down.
+void AddBlocks(int count, int now, const Area& area) {
+  float x = (area.left + area.right) / 2;
+  float y = (area.top + area.bottom) / 2;
+  for (int i = 0; i < count; ++i) {
+    const int place = RandomInt(0, 3);
+    if (place == 0) {
+      x = static_cast<float>(16 + 32 * RandomInt(static_cast<int>(area.left) / 32,
+                                                 static_cast<int>(area.right) / 32));
+      y = static_cast<float>(8 + 16 * RandomInt(static_cast<int>(area.top) / 16,
+                                                static_cast<int>(area.bottom) / 16));
+    } else if (place == 1) {
+      x = RandomFloat(area.left, area.right);
+      y = RandomFloat(area.top, area.bottom);
+    } else {
+      x += RandomFloat(-12.0f, 12.0f);
+      y += RandomFloat(-6.0f, 6.0f);
+    }
+    auto block = Block::Create(static_cast<int>(x), static_cast<int>(y), 200, 100, 50,
+                               RandomInt(0, 3));
+    block->x = x;
+    block->y = y;
+    block->desty = RandomInt(0, 3) == 0 ? y + RandomFloat(0.0f, 20.0f) : y;
+    const int kind = RandomInt(0, 9);
+    if (kind == 0) {
+      block->fixed = 0;
+      block->xs = RandomFloat(-2.0f, 2.0f);
+      block->ys = RandomFloat(-3.0f, 1.0f);
+    } else if (kind == 1 && block->strength != 0) {
+      block->hittime = now - RandomInt(0, 150);
+    }
+  }
+}
+
+}  // namespace grid_check
+
+class GridMatchesPlainWalkTest : public ShotsTest {
+ protected:
+  void SetUp() override {
+    ShotsTest::SetUp();
+    img_block = LoadImage("incbin::gfx/block.png", -1);
+    ASSERT_NE(img_block, nullptr);
+  }
+
+  // The scene of `seed`, run for `frames` frames; the digest of every frame.
+  std::vector<std::uint64_t> Run(int seed, int frames, BlockSearch search,
+                                 grid_check::Events& events) {
+    Block::list.reset();
+    Shot::list.reset();
+    ExplosionParticle::list.reset();
+    Score::list.reset();
+    Block::count = 0;
+    Block::cleared = 0;
+    Shot::count = 0;
+    game_state = STATE_PLAYING;
+    backend_->SetTime(80000);
+    SeedRandom(seed);
+    vp_->rebound_mode = 1 + seed % 3;
+    vp_->player.reset();
+    if (seed % 4 != 3) RocketAt(RandomFloat(60.0f, 580.0f), RandomFloat(300.0f, 450.0f));
+    grid_check::Area area{-5.0f, 0.0f, 645.0f, 260.0f};
+    if (seed % 2 == 0) {
+      const float x = RandomFloat(40.0f, 560.0f);
+      const float y = RandomFloat(20.0f, 200.0f);
+      area = {x, y, x + 64.0f, y + 40.0f};
+    }
+    if (seed % 6 != 5) grid_check::AddBlocks(RandomInt(20, 120), Milliseconds(), area);
+    grid_check::AddShots(RandomInt(50, 200), area);
+    std::vector<std::uint64_t> digests;
+    for (int frame = 0; frame < frames; ++frame) {
+      backend_->AdvanceTime(static_cast<std::uint32_t>(RandomInt(16, 17)));
+      if (frame % 10 == 0) grid_check::AddShots(RandomInt(0, 30), area);
+      if (frame % 40 == 20 && Block::list) {
+        grid_check::AddBlocks(RandomInt(0, 20), Milliseconds(), area);
+      }
+      Block::UpdateAll(*vp_);
+      std::vector<std::pair<std::shared_ptr<Shot>, int>> before;
+      Walk(Shot::list, [&before](Shot& shot) { before.emplace_back(shot.shared_from_this(), shot.hits); });
+      const std::size_t blocks_before = CountOf(Block::list);
+      Shot::UpdateAll(*vp_, search);
+      for (const auto& [shot, hits] : before) {
+        events.crossings += shot->hits - hits;
+        if (shot->hits - hits >= 2) ++events.several_in_one_frame;
+      }
+      events.landings += static_cast<int>(blocks_before - CountOf(Block::list));
+      ExplosionParticle::UpdateAll(1);
+      Score::UpdateAll();
+      digests.push_back(grid_check::WorldDigest(*vp_));
+    }
+    return digests;
+  }
+};
+
+TEST_F(GridMatchesPlainWalkTest, RandomScenesGiveTheSameWorldEveryFrame) {
+  constexpr int kScenes = 10;
+  constexpr int kFrames = 100;
+  grid_check::Events plain_events;
+  for (int seed = 1; seed <= kScenes; ++seed) {
+    grid_check::Events events;
+    const auto plain = Run(seed, kFrames, BlockSearch::kEveryBlock, plain_events);
+    const auto grid = Run(seed, kFrames, BlockSearch::kGrid, events);
+    ASSERT_EQ(plain.size(), grid.size());
+    for (std::size_t frame = 0; frame < plain.size(); ++frame) {
+      ASSERT_EQ(plain[frame], grid[frame]) << "scene " << seed << ", frame " << frame;
+    }
+  }
+  EXPECT_GT(plain_events.crossings, 1000);
+  EXPECT_GT(plain_events.several_in_one_frame, 10);
+  EXPECT_GT(plain_events.landings, 5);
 }
 
 }  // namespace
