@@ -145,6 +145,7 @@ TEST_F(BlocksTest, ReleaseComesOnlyMoreThanAHundredMillisecondsAfterTheHit) {
       {kNow, kNow + 100, false},
       {kNow, kNow + 101, true},
       // hittime + 100 passes 2^31: the wrapped sum must not release at once.
+      {0x7FFFFFC0u, 0x7FFFFFC0u + 50, false},  // the clock not yet past 2^31
       {0x7FFFFFC0u, 0x7FFFFFC0u + 100, false},
       {0x7FFFFFC0u, 0x7FFFFFC0u + 101, true},
       {0xFFFFFFC0u, 0xFFFFFFC0u + 100, false},  // the clock itself wraps

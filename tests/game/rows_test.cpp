@@ -317,6 +317,28 @@ INSTANTIATE_TEST_SUITE_P(
       return name + "_" + std::to_string(case_info.index);
     });
 
+TEST_F(RowsTest, F8RowWithNothingBreakableStillKeepsTheLevelGoingThatFrame) {
+  // A seed whose row holds no breakable block, so the count stays 0.
+  int seed = 1;
+  for (; seed < 1000000; ++seed) {
+    bool breakable = false;
+    for (const ExpectedBlock& block : ReplayRows(seed, 1)) breakable |= block.strength != 0;
+    if (!breakable) break;
+  }
+  ASSERT_LT(seed, 1000000);
+  auto sentinel = Sentinel();
+  sentinel->strength = 0;
+  Block::count = 0;
+  SeedRandom(seed);
+  backend_->QueueKeyPress(KEY_F8);
+  UpdateRows(*vp_);
+  EXPECT_EQ(sentinel->desty, 16.0f);
+  EXPECT_EQ(Block::count, 0);
+  EXPECT_EQ(game_state, STATE_PLAYING);
+  UpdateRows(*vp_);
+  EXPECT_EQ(game_state, STATE_LEVELCOMPLETEANIM);
+}
+
 TEST_F(RowsTest, SeveralF8PressesBringOneRow) {
   auto sentinel = Sentinel();
   Block::count = 0;
