@@ -6,9 +6,17 @@
 
 #include "game/object_list.h"
 
+class Block;
+class BlockGrid;
 class VarPack;
 
-class Shot : public Listed<Shot> {
+// How a shot's update finds the blocks it may have crossed: by walking every
+// block, or through a grid of the wall built once per Shot::UpdateAll. Both
+// test the same blocks in the same order with the same results; the plain walk
+// is the reference the grid is checked against.
+enum class BlockSearch { kEveryBlock, kGrid };
+
+class Shot : public Listed<Shot>, public std::enable_shared_from_this<Shot> {
  public:
   static std::shared_ptr<ObjectList<Shot>> list;
   static int nocollide;  // non-zero: no shot hurts the player
@@ -16,11 +24,12 @@ class Shot : public Listed<Shot> {
 
   // Makes a shot with the defaults, appends it to the list and counts it.
   static std::shared_ptr<Shot> New();
-  static int UpdateAll(VarPack& vp);
+  static int UpdateAll(VarPack& vp);  // through the grid
+  static int UpdateAll(VarPack& vp, BlockSearch search);
   int Destroy();
   // The y speed comes before the x speed.
   static std::shared_ptr<Shot> Create(float x, float y, float ys, float xs);
-  int Update(VarPack& vp);
+  int Update(VarPack& vp);  // walks every block
   int PlayerCollide(float factor, VarPack& vp);
   int Draw();
   static int DrawAll();
@@ -36,6 +45,18 @@ class Shot : public Listed<Shot> {
   int damage = 0;
   int hits = 0;   // block crossings so far; a break scores hits x 100
   int inert = 1;  // 1 until the shot first falls; an inert shot cannot hurt
+
+ private:
+  // The grid, when given, stands for the walk over every block.
+  int Update(VarPack& vp, const BlockGrid* grid);
+  void HitEveryBlock(VarPack& vp);
+  void HitNearBlocks(VarPack& vp, const BlockGrid& grid);
+  // At the bottom edge, by the rebound option.
+  void Rebound(int mode);
+  // One fixed block against this frame's move: counts, breaks, explodes and
+  // bounces. Returns the sides crossed.
+  int HitBlock(Block& block, VarPack& vp);
+  void Break(Block& block, VarPack& vp);
 };
 
 int UpdateFiring(VarPack& vp);

@@ -170,6 +170,7 @@ TEST_F(FlowTest, PAndEscapeInOneFrameEndInEnding) {
 }
 
 TEST_F(FlowTest, LosingTheFocusPausesInThatFrame) {
+  Block::Create(16, 8, 200, 200, 200, 1);  // a breakable block left: the level goes on
   game_state = STATE_PLAYING;
   backend_->QueueFocus(false);
   UpdateState(*vp_);
@@ -248,6 +249,7 @@ TEST_F(PauseTest, PauseEnteredWithPResumesAfterPAndShiftsTheRowTimer) {
   vp_->player->damaged = 2000;
   vp_->rowtimer = 1000;
   backend_->SetTime(3000);
+  Block::Create(16, 8, 200, 200, 200, 1);  // a breakable block left: the level goes on
   game_state = STATE_PLAYING;
   backend_->QueueKeyPress(KEY_P);
   UpdateState(*vp_);
@@ -518,6 +520,7 @@ TEST_F(ScreenshotTest, ALinkPlantedAtThePathIsReplacedNotFollowed) {
 
 TEST_F(ScreenshotTest, AFailedWriteStaysSilent) {
   setenv("TMPDIR", (folder_ + "/missing").c_str(), 1);
+  Block::Create(16, 8, 200, 200, 200, 1);  // a breakable block left: the level goes on
   game_state = STATE_PLAYING;
   backend_->QueueKeyPress(KEY_SPACE);
   UpdateState(*vp_);
