@@ -62,7 +62,7 @@ TEST_F(EffectsTest, ParticleFadesOutOnItsHundredAndFirstUpdate) {
   ExplosionParticle::DrawAll();
   const auto rects = CallsOf(DrawOp::kRect);
   ASSERT_EQ(rects.size(), 1u);
-  EXPECT_FLOAT_EQ(rects[0].state.alpha, static_cast<float>(particle->alpha * 0.5));
+  EXPECT_EQ(rects[0].state.alpha, static_cast<float>(particle->alpha * 0.5));
 
   ExplosionParticle::UpdateAll(1);
   EXPECT_FALSE(particle->InList());
@@ -212,7 +212,7 @@ TEST_F(EffectsTest, ParticleDrawTruncatesTheFadedColour) {
   EXPECT_EQ(rect.state.red, 56);
   EXPECT_EQ(rect.state.green, 127);
   EXPECT_EQ(rect.state.blue, 0);
-  EXPECT_FLOAT_EQ(rect.state.alpha, 0.25f);
+  EXPECT_EQ(rect.state.alpha, 0.25f);
   EXPECT_EQ(rect.state.blend, BLEND_ALPHA);
   EXPECT_EQ(rect.state.rotation, 0.0f);
   EXPECT_EQ(rect.state.scale_x, 1.0f);

@@ -240,7 +240,7 @@ TEST_P(EscapeInOneFrame, RunsEveryStepOfTheStateThatStoodAtTheStart) {
   backend_->QueueKeyPress(KEY_ESCAPE);
   UpdateState(*vp_);
   EXPECT_EQ(game_state, escape.state_after);
-  EXPECT_FLOAT_EQ(shadow_fade, escape.shadow_fade_after);
+  EXPECT_EQ(shadow_fade, escape.shadow_fade_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
