@@ -600,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(States, PauseShift,
 
 TEST_F(PauseTest, PauseEnteredWithPResumesAfterPAndShiftsTheRowTimer) {
   vp_->player = std::make_shared<Rocket>();
-  vp_->player->damaged = 2000;
+  vp_->player->damaged = 2500;  // the flash runs through the pause's redraws
   vp_->rowtimer = 1000;
   backend_->SetTime(3000);
   Block::Create(16, 8, 200, 200, 200, 1);  // a breakable block left: the level goes on
@@ -613,7 +613,17 @@ TEST_F(PauseTest, PauseEnteredWithPResumesAfterPAndShiftsTheRowTimer) {
   UpdateState(*vp_);
   EXPECT_EQ(game_state, STATE_PLAYING);
   EXPECT_EQ(vp_->rowtimer, 1200);
-  EXPECT_EQ(vp_->player->damaged, 2200);
+  EXPECT_EQ(vp_->player->damaged, 2700);
+}
+
+TEST_F(PauseTest, ARocketWithNoFlashRunningKeepsNone) {
+  vp_->player = std::make_shared<Rocket>();
+  game_state = STATE_PAUSED;
+  vp_->pre_pause_state = STATE_PLAYING;
+  backend_->SetTime(3000);
+  EndPauseAtPass(2, [](platform::HeadlessBackend& backend) { backend.QueueKeyPress(KEY_P); });
+  PauseGame(*vp_);
+  EXPECT_EQ(vp_->player->damaged, 0);
 }
 
 TEST_F(PauseTest, AClickResumes) {
