@@ -24,10 +24,10 @@ TEST_F(ControlsTest, MouseGivesPositionSpeedAndButton) {
   backend_->QueueMouseMove(528, 368);
   backend_->QueueMouseButton(MOUSE_LEFT, true);
   ReadController(*vp_, 0);
-  EXPECT_FLOAT_EQ(vp_->mx, 330.0f);  // 528 pixels at 1.6 a unit
-  EXPECT_FLOAT_EQ(vp_->my, 230.0f);
-  EXPECT_FLOAT_EQ(vp_->vx, 10.0f);
-  EXPECT_FLOAT_EQ(vp_->vy, -10.0f);
+  EXPECT_EQ(vp_->mx, 330.0f);  // 528 pixels at 1.6 a unit
+  EXPECT_EQ(vp_->my, 230.0f);
+  EXPECT_EQ(vp_->vx, 10.0f);
+  EXPECT_EQ(vp_->vy, -10.0f);
   EXPECT_EQ(vp_->left_click, 1);
 }
 
@@ -83,8 +83,8 @@ TEST_P(PadStickTest, MovesSidewaysPastTheDeadZoneWithinTheScreen) {
   backend_->QueueJoystickAxis(0, 0, c.jx);
   backend_->QueueJoystickAxis(0, 1, c.jy);
   ReadController(*vp_, 0);
-  EXPECT_FLOAT_EQ(vp_->mx, c.expected_mx);
-  EXPECT_FLOAT_EQ(vp_->my, c.expected_my);
+  EXPECT_EQ(vp_->mx, c.expected_mx);
+  EXPECT_EQ(vp_->my, c.expected_my);
 }
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -107,8 +107,8 @@ TEST_F(ControlsTest, PadSpeedIsTheChangeSinceTheLastReading) {
   vp_->last_mx = 300.0f;
   vp_->last_my = 479.0f;
   ReadController(*vp_, 0);  // the jump of a level start counts as speed
-  EXPECT_FLOAT_EQ(vp_->vx, 20.0f);
-  EXPECT_FLOAT_EQ(vp_->vy, -101.0f);
+  EXPECT_EQ(vp_->vx, 20.0f);
+  EXPECT_EQ(vp_->vy, -101.0f);
   ReadController(*vp_, 0);  // the stick at rest
   EXPECT_EQ(vp_->vx, 0.0f);
   EXPECT_EQ(vp_->vy, 0.0f);

@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ TEST_F(EffectsTest, ParticleFadesOutOnItsHundredAndFirstUpdate) {
   ExplosionParticle::DrawAll();
   const auto rects = CallsOf(DrawOp::kRect);
   ASSERT_EQ(rects.size(), 1u);
-  EXPECT_FLOAT_EQ(rects[0].state.alpha, static_cast<float>(particle->alpha * 0.5));
+  EXPECT_EQ(rects[0].state.alpha, static_cast<float>(particle->alpha * 0.5));
 
   ExplosionParticle::UpdateAll(1);
   EXPECT_FALSE(particle->InList());
@@ -96,10 +97,12 @@ TEST_F(EffectsTest, ParticleUpdateOrderUsesTheNewSpeed) {
   particle->xs = 1.5f;
   particle->ys = -2.0f;
   particle->Update();
-  EXPECT_FLOAT_EQ(particle->ys, -1.95f);
-  EXPECT_FLOAT_EQ(particle->x, 11.5f);
-  EXPECT_FLOAT_EQ(particle->y, 18.05f);
-  EXPECT_FLOAT_EQ(particle->alpha, 0.99f);
+  // 32-bit fields, each step formed wide and stored.
+  const float ys = static_cast<float>(-2.0 + static_cast<double>(gravity));
+  EXPECT_EQ(particle->ys, ys);
+  EXPECT_EQ(particle->x, 11.5f);
+  EXPECT_EQ(particle->y, static_cast<float>(20.0 + static_cast<double>(ys)));
+  EXPECT_EQ(particle->alpha, static_cast<float>(1.0 - static_cast<double>(0.01f)));
 }
 
 TEST_F(EffectsTest, UpdateAllWithFlagZeroChangesNothing) {
@@ -139,6 +142,38 @@ TEST_F(EffectsTest, ExplodeWithNoCountMakesNoParticle) {
   }
 }
 
+struct PanCase {
+  float x;
+  int count;
+  float pan;
+};
+
+void PrintTo(const PanCase& pan, std::ostream* out) { *out << "x " << pan.x << " count " << pan.count; }
+
+class ExplodeSound : public EffectsTest, public ::testing::WithParamInterface<PanCase> {
+ protected:
+  std::unique_ptr<platform::HeadlessBackend> MakeBackend(int width, int height) override {
+    return std::make_unique<game_test::SoundBackend>(width, height);
+  }
+};
+
+// The hit sound follows the burst across the screen, and plays even without particles.
+TEST_P(ExplodeSound, PansTheHitByX) {
+  snd_hit = game_test::TestTone();
+  volume = 0.5f;
+  ExplosionParticle::Explode(GetParam().x, 100.0f, GetParam().count);
+  const game_test::Played played = game_test::MixOneFrame();
+  ASSERT_EQ(played.voices, 1u);
+  const platform::StereoGains expected = platform::PanGains(0.5f, GetParam().pan);
+  EXPECT_EQ(played.gains.left, expected.left);
+  EXPECT_EQ(played.gains.right, expected.right);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, ExplodeSound,
+                         ::testing::Values(PanCase{0.0f, 4, -1.0f}, PanCase{320.0f, 4, 0.0f},
+                                           PanCase{640.0f, 4, 1.0f}, PanCase{480.0f, 1, 0.5f},
+                                           PanCase{12.9f, 0, static_cast<float>(12.9f / 320.0 - 1.0)}));
+
 TEST_F(EffectsTest, SeededBurstReplaysInDrawOrder) {
   SeedRandom(4711);
   ExplosionParticle::Explode(200.0f, 150.0f, 5);
@@ -177,7 +212,7 @@ TEST_F(EffectsTest, ParticleDrawTruncatesTheFadedColour) {
   EXPECT_EQ(rect.state.red, 56);
   EXPECT_EQ(rect.state.green, 127);
   EXPECT_EQ(rect.state.blue, 0);
-  EXPECT_FLOAT_EQ(rect.state.alpha, 0.25f);
+  EXPECT_EQ(rect.state.alpha, 0.25f);
   EXPECT_EQ(rect.state.blend, BLEND_ALPHA);
   EXPECT_EQ(rect.state.rotation, 0.0f);
   EXPECT_EQ(rect.state.scale_x, 1.0f);

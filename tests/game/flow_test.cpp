@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -14,8 +15,13 @@
 #include <ostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "game/background.h"
+#include "game/blocks.h"
+#include "game/effects.h"
 #include "game/player.h"
+#include "game/shots.h"
 #include "game/startup.h"
 #include "game_test_support.h"
 
@@ -32,7 +38,101 @@ class FlowTest : public GameRecordTest {
     fade_blue = value;
     shadow_fade = value;
   }
+
+  // A scene with one object of every kind the frame draws, each where a draw
+  // call can be told apart by its position or picture.
+  void MakeScene() {
+    img_block = LoadImage("incbin::gfx/block.png", -1);
+    img_shot = LoadImage("incbin::gfx/shot.png", -1);
+    img_boing = LoadImage("incbin::gfx/boing.png", -1);
+    vp_->player = std::make_shared<Rocket>();
+    vp_->player->image = img_boing;
+    vp_->player->x = 320.0f;
+    vp_->player->y = 400.0f;
+    vp_->player->width = 51;
+    vp_->player->height = 51;
+    auto block = Block::New();
+    block->x = 100.0f;
+    block->y = 50.0f;
+    block->desty = 50.0f;
+    block->width = 32;
+    block->height = 16;
+    block->fixed = 1;
+    block->strength = 1;
+    block->r = 200;
+    auto shot = Shot::New();
+    shot->x = 150.0f;
+    shot->y = 300.0f;
+    shot->width = 8;
+    shot->height = 8;
+    exhaust_ = RocketTrail::CreateRocketTrail(50.0f, 60.0f);
+    exhaust_->x = 50.0f;
+    exhaust_->xs = 0.0f;
+    exhaust_->ys = 2.0f;
+    exhaust_->size = 3;
+    particle_ = ExplosionParticle::New();
+    particle_->x = 200.0f;
+    particle_->y = 150.0f;
+    particle_->width = particle_->height = 4;
+    pop_up_ = Score::Create(700, 250.0f, 100.0f);
+    smoke_ = SmokeTrail::CreateSmokeTrail(400.0f, 300.0f, 4.0f);
+    smoke_->x = 400.0f;
+    smoke_->xs = 0.0f;
+    smoke_->ys = -2.0f;
+    smoke_->size = 5;
+  }
+
+  static bool IsRectAt(const platform::DrawCall& call, float x, float y) {
+    return call.op == platform::DrawOp::kRect && call.x == x && call.y == y;
+  }
+  static bool IsImageOf(const platform::DrawCall& call, const ImageRef& image) {
+    return call.op == platform::DrawOp::kImage && call.image == image.get();
+  }
+
+  std::shared_ptr<RocketTrail> exhaust_;
+  std::shared_ptr<ExplosionParticle> particle_;
+  std::shared_ptr<Score> pop_up_;
+  std::shared_ptr<SmokeTrail> smoke_;
 };
+
+// Where each kind of draw call first and last comes in a log.
+struct Layer {
+  const char* name;
+  std::function<bool(const platform::DrawCall&)> is;
+  bool always_drawn;  // false: drawn only once the rocket, blocks and shots draw themselves
+};
+
+// Every present layer lies wholly behind the next present one.
+void ExpectBackToFront(const std::vector<platform::DrawCall>& log, const std::vector<Layer>& layers) {
+  long previous_last = -1;
+  const char* previous_name = "nothing";
+  for (const Layer& layer : layers) {
+    long first = -1;
+    long last = -1;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (!layer.is(log[i])) continue;
+      if (first < 0) first = static_cast<long>(i);
+      last = static_cast<long>(i);
+    }
+    if (first < 0) {
+      EXPECT_FALSE(layer.always_drawn) << layer.name << " is not drawn";
+      continue;
+    }
+    EXPECT_GT(first, previous_last) << layer.name << " drawn before the end of " << previous_name;
+    previous_last = last;
+    previous_name = layer.name;
+  }
+}
+
+// The log cut into screens, each starting with its Cls.
+std::vector<std::vector<platform::DrawCall>> SplitAtClears(const std::vector<platform::DrawCall>& log) {
+  std::vector<std::vector<platform::DrawCall>> screens;
+  for (const platform::DrawCall& call : log) {
+    if (call.op == platform::DrawOp::kCls || screens.empty()) screens.emplace_back();
+    screens.back().push_back(call);
+  }
+  return screens;
+}
 
 // --- the fades ----------------------------------------------------------------
 
@@ -140,7 +240,7 @@ TEST_P(EscapeInOneFrame, RunsEveryStepOfTheStateThatStoodAtTheStart) {
   backend_->QueueKeyPress(KEY_ESCAPE);
   UpdateState(*vp_);
   EXPECT_EQ(game_state, escape.state_after);
-  EXPECT_FLOAT_EQ(shadow_fade, escape.shadow_fade_after);
+  EXPECT_EQ(shadow_fade, escape.shadow_fade_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,6 +286,260 @@ TEST_F(FlowTest, EndingHandlesNoKeys) {
   EXPECT_EQ(game_state, STATE_ENDING);
   EXPECT_EQ(shadows_on, 1);
 }
+
+// --- a level's start ---------------------------------------------------------------
+
+struct LevelStartCase {
+  int from_state;
+  bool new_game;
+};
+
+void PrintTo(const LevelStartCase& start, std::ostream* out) {
+  *out << "from " << StateName(std::to_string(start.from_state));
+}
+
+class LevelStart : public FlowTest, public ::testing::WithParamInterface<LevelStartCase> {};
+
+TEST_P(LevelStart, ResetsTheLevelAndOnlyAfterAGameOverTheGame) {
+  const LevelStartCase& start = GetParam();
+  game_state = start.from_state;
+  backend_->SetTime(12345);
+  vp_->level = 4;
+  vp_->layers = 11;
+  vp_->rowdelay = 3000;
+  vp_->gameover_event = 1;
+  vp_->reset_level = 1;
+  vp_->lowblocks = 7;
+  vp_->fadeout = 1;
+  vp_->filter_left_click = 1;
+  Background& bg = *vp_->bgdisplay;
+  bg.bgang = 100.0f;
+  bg.bgangspeed = 2.0f;
+  bg.ResetBackgroundColors(1, 2, 3);
+
+  StartLevel(*vp_);
+
+  EXPECT_EQ(game_state, STATE_LEVELSTARTING);
+  EXPECT_EQ(vp_->reset_level, 0);
+  EXPECT_EQ(vp_->filter_left_click, 0);
+  EXPECT_EQ(vp_->fadeout, 0);
+  EXPECT_EQ(vp_->lowblocks, 40);
+  EXPECT_EQ(vp_->rowtimer, 12345);
+  EXPECT_EQ(vp_->firetimer, 12345);
+  if (start.new_game) {
+    EXPECT_EQ(vp_->level, 1);
+    EXPECT_EQ(vp_->layers, 5);
+    EXPECT_EQ(vp_->rowdelay, 10000);
+    EXPECT_EQ(vp_->gameover_event, 0);
+    EXPECT_EQ(bg.bgang, 0.0f);
+    EXPECT_EQ(bg.bgangspeed, 0.0f);
+    EXPECT_EQ(bg.backr, 64.0f);
+    EXPECT_EQ(bg.backg, 96.0f);
+    EXPECT_EQ(bg.backb, 180.0f);
+  } else {
+    EXPECT_EQ(vp_->level, 5);
+    EXPECT_EQ(vp_->layers, 11);
+    EXPECT_EQ(vp_->rowdelay, 3000);
+    EXPECT_EQ(vp_->gameover_event, 1);
+    EXPECT_EQ(bg.bgang, 100.0f);
+    EXPECT_EQ(bg.bgangspeed, 2.0f);
+    EXPECT_EQ(bg.backr, 1.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, LevelStart,
+                         ::testing::Values(LevelStartCase{STATE_NOTSTARTED, false},
+                                           LevelStartCase{STATE_LEVELUP, false},
+                                           LevelStartCase{STATE_GAMEOVER, true},
+                                           LevelStartCase{STATE_RESETTING, true}));
+
+TEST_F(FlowTest, SetupLevelDropsTheFadesAndFlushesTheControlsButKeepsRocketTextAndOptions) {
+  for (const int from_state : {STATE_LEVELUP, STATE_GAMEOVER}) {
+    game_state = from_state;
+    const auto rocket = std::make_shared<Rocket>();
+    rocket->score = 1234;
+    rocket->shields = 40.0f;
+    vp_->player = rocket;
+    SetAllFades(0.4f);
+    volume = 0.3f;
+    muted_volume = 0.2f;
+    shadows_on = 0;
+    controller_mode = 2;
+    vp_->rebound_mode = 3;
+    vp_->bgdisplay->bgtoggle = 0;
+    backend_->QueueWheel(2);
+    backend_->QueueMouseButton(MOUSE_LEFT, true);
+    backend_->QueueJoystickButton(0, 0, true);
+
+    SetupLevel(*vp_);
+
+    EXPECT_EQ(game_state, STATE_LEVELSTARTING);
+    EXPECT_EQ(fade_alpha, 0.0f);
+    EXPECT_EQ(shadow_fade, 0.0f);
+    EXPECT_EQ(fade_red, 0.4f) << "the text keeps its colour";
+    EXPECT_EQ(fade_green, 0.4f);
+    EXPECT_EQ(fade_blue, 0.4f);
+    EXPECT_EQ(MouseWheelSpeed(), 0);
+    EXPECT_EQ(MouseDown(MOUSE_LEFT), 0);
+    EXPECT_EQ(JoystickDown(0, 0), 0);
+    EXPECT_EQ(vp_->player, rocket) << "a rocket that exists goes on";
+    EXPECT_EQ(rocket->score, 1234);
+    EXPECT_EQ(rocket->shields, 40.0f);
+    EXPECT_EQ(volume, 0.3f);
+    EXPECT_EQ(muted_volume, 0.2f);
+    EXPECT_EQ(shadows_on, 0);
+    EXPECT_EQ(controller_mode, 2);
+    EXPECT_EQ(vp_->rebound_mode, 3);
+    EXPECT_EQ(vp_->bgdisplay->bgtoggle, 0);
+  }
+}
+
+// --- the frame loop ------------------------------------------------------------------
+
+struct LoopEndCase {
+  int state;
+  bool quits;
+};
+
+void PrintTo(const LoopEndCase& end, std::ostream* out) { *out << StateName(std::to_string(end.state)); }
+
+class LoopEnd : public FlowTest, public ::testing::WithParamInterface<LoopEndCase> {};
+
+// A fade-out from fully in takes 29 calls; the frame that ends it is still drawn.
+TEST_P(LoopEnd, EndsAfterTheFrameThatSetsItsFlag) {
+  game_state = GetParam().state;
+  SetAllFades(1.0f);
+  const int flips_before = backend_->flips();
+  PlayLevel(*vp_);
+  EXPECT_EQ(backend_->flips() - flips_before, 29);
+  EXPECT_EQ(vp_->quit, GetParam().quits ? 1 : 0);
+  EXPECT_EQ(vp_->reset_level, GetParam().quits ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, LoopEnd,
+                         ::testing::Values(LoopEndCase{STATE_ENDING, true},
+                                           LoopEndCase{STATE_RESETTING, false},
+                                           LoopEndCase{STATE_LEVELUP, false}));
+
+// The wheel is read before the state's steps, so a pause in the same frame does not flush it.
+TEST_F(FlowTest, VolumeIsTheFramesFirstStep) {
+  game_state = STATE_PAUSED;
+  vp_->pre_pause_state = STATE_LEVELUP;
+  fade_alpha = 0.01f;  // the level-up fade ends in the frame after the pause
+  backend_->QueueWheel(1);
+  const int first_flip = backend_->flips() + 1;
+  backend_->SetFlipHook([this, first_flip](int flip) {
+    if (flip == first_flip) backend_->QueueKeyPress(KEY_P);
+  });
+  PlayLevel(*vp_);
+  EXPECT_EQ(volume, 0.5f + 0.07f);
+  EXPECT_EQ(game_state, STATE_LEVELUP);
+  EXPECT_EQ(vp_->reset_level, 1);
+}
+
+TEST_F(FlowTest, ObjectUpdateMovesParticlesPopUpsAndSmokeButNotTheExhaust) {
+  MakeScene();
+  particle_->xs = 1.0f;
+  particle_->ys = 0.0f;
+  auto gone_smoke = SmokeTrail::CreateSmokeTrail(10.0f, -4.0f, 4.0f);
+  gone_smoke->ys = -2.0f;
+  gone_smoke->size = 5;
+
+  UpdateObjects(*vp_);
+
+  EXPECT_EQ(particle_->x, 201.0f);
+  EXPECT_EQ(particle_->y, static_cast<float>(150.0 + static_cast<double>(gravity)));
+  EXPECT_EQ(particle_->alpha, static_cast<float>(1.0 - static_cast<double>(0.01f)));
+  EXPECT_EQ(pop_up_->y, static_cast<float>(100.0 - (0.5 + static_cast<double>(gravity))));
+  EXPECT_EQ(smoke_->y, 298.0f);
+  EXPECT_FALSE(gone_smoke->InList()) << "smoke above the top is culled";
+  EXPECT_EQ(exhaust_->y, 60.0f) << "the exhaust moves with the backdrop";
+  EXPECT_TRUE(exhaust_->InList());
+}
+
+TEST_F(FlowTest, FrameIsDrawnBackToFrontThenPresented) {
+  MakeScene();
+  SetAllFades(1.0f);
+  game_state = STATE_GAMEOVER;
+  Block::count = 1;
+  vp_->mx = 320.0f;
+  vp_->my = 240.0f;
+  backend_->ClearDrawLog();
+  const int flips_before = backend_->flips();
+  std::size_t drawn_before_flip = 0;
+  backend_->SetFlipHook([this, &drawn_before_flip](int) { drawn_before_flip = backend_->draw_log().size(); });
+
+  DrawFrame(*vp_);
+
+  const auto& log = backend_->draw_log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front().op, platform::DrawOp::kCls);
+  EXPECT_EQ(backend_->flips() - flips_before, 1);
+  EXPECT_EQ(drawn_before_flip, log.size()) << "nothing is drawn after the flip";
+  EXPECT_EQ(exhaust_->y, 62.0f) << "the exhaust moves one step as it is drawn";
+  EXPECT_EQ(vp_->bgdisplay->bgangspeed, 0.0001f) << "the backdrop turns one step";
+
+  const ImageRef& land = vp_->bgdisplay->bg;
+  auto text_is = [](const char* text) {
+    return [text](const platform::DrawCall& call) { return call.op == platform::DrawOp::kText && call.text == text; };
+  };
+  auto hud_line = [](const platform::DrawCall& call) {
+    return call.op == platform::DrawOp::kText && call.text != "700" && call.text.rfind("G A M E", 0) != 0;
+  };
+  ExpectBackToFront(
+      log, {{"the backdrop", [&land](const platform::DrawCall& c) { return IsImageOf(c, land); }, true},
+            {"the exhaust", [](const platform::DrawCall& c) { return IsRectAt(c, 50.0f, 62.0f); }, true},
+            {"the cursor cross", [](const platform::DrawCall& c) { return c.op == platform::DrawOp::kLine; }, true},
+            {"the blocks", [](const platform::DrawCall& c) { return IsImageOf(c, img_block); }, false},
+            {"the shots", [](const platform::DrawCall& c) { return IsImageOf(c, img_shot); }, false},
+            {"the particles", [](const platform::DrawCall& c) { return IsRectAt(c, 200.0f, 150.0f); }, true},
+            {"the pop-ups", text_is("700"), true},
+            {"the rocket", [](const platform::DrawCall& c) { return IsImageOf(c, img_boing); }, false},
+            {"the smoke", [](const platform::DrawCall& c) { return IsRectAt(c, 400.0f, 300.0f); }, true},
+            {"the heads-up display", hud_line, true},
+            {"the banner", text_is("G A M E   O V E R"), true}});
+  EXPECT_EQ(log.back().text, "G A M E   O V E R");
+}
+
+// --- the fire button in each state ------------------------------------------------------
+
+struct FireCase {
+  int state;
+  int left_click;      // 7: the controls were not read
+  bool reads_position;
+};
+
+void PrintTo(const FireCase& fire, std::ostream* out) { *out << StateName(std::to_string(fire.state)); }
+
+class FireButton : public FlowTest, public ::testing::WithParamInterface<FireCase> {};
+
+TEST_P(FireButton, IsReadOnlyWhereTheStateFires) {
+  const FireCase& fire = GetParam();
+  game_state = fire.state;
+  vp_->pre_pause_state = STATE_PLAYING;
+  vp_->left_click = 7;
+  vp_->mx = -1.0f;
+  backend_->QueueMouseMove(160.0f, 320.0f);  // virtual (100, 200)
+  backend_->QueueMouseButton(MOUSE_LEFT, true);
+  const int first_flip = backend_->flips() + 1;
+  backend_->SetFlipHook([this, first_flip](int flip) {
+    if (flip == first_flip) backend_->QueueKeyPress(KEY_P);  // ends a pause
+  });
+
+  UpdateState(*vp_);
+
+  EXPECT_EQ(vp_->left_click, fire.left_click);
+  EXPECT_EQ(vp_->mx, fire.reads_position ? 100.0f : -1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryState, FireButton,
+    ::testing::Values(FireCase{STATE_LEVELSTARTING, 1, true}, FireCase{STATE_PLAYING, 1, true},
+                      FireCase{STATE_LEVELCOMPLETE, 1, true}, FireCase{STATE_GAMEOVER, 1, true},
+                      FireCase{STATE_CLEARINGBLOCKS, 0, true},
+                      FireCase{STATE_LEVELCOMPLETEANIM, 0, true}, FireCase{STATE_LEVELUP, 0, true},
+                      FireCase{STATE_RESETTING, 0, true}, FireCase{STATE_PAUSED, 7, false},
+                      FireCase{STATE_ENDING, 7, false}, FireCase{STATE_NOTSTARTED, 7, false}));
 
 // --- the pause ------------------------------------------------------------------
 
@@ -246,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(States, PauseShift,
 
 TEST_F(PauseTest, PauseEnteredWithPResumesAfterPAndShiftsTheRowTimer) {
   vp_->player = std::make_shared<Rocket>();
-  vp_->player->damaged = 2000;
+  vp_->player->damaged = 2500;  // the flash runs through the pause's redraws
   vp_->rowtimer = 1000;
   backend_->SetTime(3000);
   Block::Create(16, 8, 200, 200, 200, 1);  // a breakable block left: the level goes on
@@ -259,7 +613,17 @@ TEST_F(PauseTest, PauseEnteredWithPResumesAfterPAndShiftsTheRowTimer) {
   UpdateState(*vp_);
   EXPECT_EQ(game_state, STATE_PLAYING);
   EXPECT_EQ(vp_->rowtimer, 1200);
-  EXPECT_EQ(vp_->player->damaged, 2200);
+  EXPECT_EQ(vp_->player->damaged, 2700);
+}
+
+TEST_F(PauseTest, ARocketWithNoFlashRunningKeepsNone) {
+  vp_->player = std::make_shared<Rocket>();
+  game_state = STATE_PAUSED;
+  vp_->pre_pause_state = STATE_PLAYING;
+  backend_->SetTime(3000);
+  EndPauseAtPass(2, [](platform::HeadlessBackend& backend) { backend.QueueKeyPress(KEY_P); });
+  PauseGame(*vp_);
+  EXPECT_EQ(vp_->player->damaged, 0);
 }
 
 TEST_F(PauseTest, AClickResumes) {
@@ -334,6 +698,87 @@ TEST_F(PauseTest, MousePointerGoesBackToTheSavedControlPosition) {
   EXPECT_FLOAT_EQ(VMouseX(), 100.0f);
   EXPECT_FLOAT_EQ(VMouseY(), 200.0f);
 }
+
+TEST_F(PauseTest, MousePointerGoesBackToTheSavedControlPositionBesideTheBars) {
+  OpenGraphics(1920, 1080, 32, 60, nullptr);
+  SetVirtualGraphics(640, 480, 0);  // bars 106.67 units wide at 2.25 pixels a unit
+  vp_->mx = 100.0f;
+  vp_->my = 200.0f;
+  game_state = STATE_PAUSED;
+  vp_->pre_pause_state = STATE_PLAYING;
+  EndPauseAtPass(2, [](platform::HeadlessBackend& backend) {
+    backend.QueueMouseMove(10.0f, 10.0f);
+    backend.QueueKeyPress(KEY_P);
+  });
+  PauseGame(*vp_);
+  // The pointer sits on whole pixels, 2.25 to a unit.
+  EXPECT_NEAR(VMouseX(), 100.0f, 0.45f);
+  EXPECT_NEAR(VMouseY(), 200.0f, 0.45f);
+}
+
+TEST_F(PauseTest, EscapeWithACloseRequestLeavesTheRequestStanding) {
+  game_state = STATE_PAUSED;
+  vp_->pre_pause_state = STATE_PLAYING;
+  EndPauseAtPass(1, [](platform::HeadlessBackend& backend) {
+    backend.QueueKeyPress(KEY_ESCAPE);
+    backend.QueueCloseRequest();
+  });
+  PauseGame(*vp_);
+  EXPECT_EQ(game_state, STATE_ENDING);
+  EXPECT_EQ(AppTerminate(), 1) << "the request is asked only when Escape was not pressed";
+}
+
+struct PauseScreenCase {
+  int resumed_state;
+  bool shows_rocket;
+};
+
+void PrintTo(const PauseScreenCase& screen, std::ostream* out) {
+  *out << StateName(std::to_string(screen.resumed_state));
+}
+
+class PauseScreen : public PauseTest, public ::testing::WithParamInterface<PauseScreenCase> {};
+
+TEST_P(PauseScreen, RedrawsTheStillSceneWithoutSmokeTheRocketBeforeTheObjects) {
+  MakeScene();
+  SetAllFades(1.0f);
+  Background& bg = *vp_->bgdisplay;
+  bg.bgang = 10.0f;
+  bg.bgangspeed = 0.5f;
+  game_state = STATE_PAUSED;
+  vp_->pre_pause_state = GetParam().resumed_state;
+  backend_->ClearDrawLog();
+  EndPauseAtPass(2, [](platform::HeadlessBackend& backend) { backend.QueueKeyPress(KEY_P); });
+
+  PauseGame(*vp_);
+
+  EXPECT_EQ(exhaust_->y, 60.0f);
+  EXPECT_EQ(bg.bgang, 10.0f);
+  EXPECT_EQ(bg.bgangspeed, 0.5f);
+  const auto passes = SplitAtClears(backend_->draw_log());
+  ASSERT_EQ(passes.size(), 2u);
+  for (const auto& pass : passes) {
+    auto count = [&pass](const std::function<bool(const platform::DrawCall&)>& is) {
+      return std::count_if(pass.begin(), pass.end(), is);
+    };
+    EXPECT_EQ(count([](const platform::DrawCall& c) { return IsRectAt(c, 400.0f, 300.0f); }), 0)
+        << "no smoke while paused";
+    EXPECT_EQ(count([](const platform::DrawCall& c) { return IsRectAt(c, 50.0f, 60.0f); }), 1);
+    if (!GetParam().shows_rocket) {
+      EXPECT_EQ(count([](const platform::DrawCall& c) { return IsImageOf(c, img_boing); }), 0);
+    }
+    ExpectBackToFront(
+        pass, {{"the exhaust", [](const platform::DrawCall& c) { return IsRectAt(c, 50.0f, 60.0f); }, true},
+               {"the rocket", [](const platform::DrawCall& c) { return IsImageOf(c, img_boing); }, false},
+               {"the blocks", [](const platform::DrawCall& c) { return IsImageOf(c, img_block); }, false},
+               {"the particles", [](const platform::DrawCall& c) { return IsRectAt(c, 200.0f, 150.0f); }, true},
+               {"the pop-ups", [](const platform::DrawCall& c) { return c.op == platform::DrawOp::kText && c.text == "700"; }, true}});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, PauseScreen,
+                         ::testing::Values(PauseScreenCase{STATE_PLAYING, true},
+                                           PauseScreenCase{STATE_GAMEOVER, false}));
 
 TEST_F(PauseTest, PadModeLeavesThePointerAlone) {
   controller_mode = 2;

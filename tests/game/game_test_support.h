@@ -1,5 +1,6 @@
 // game_test_support.h -- a headless world for the game's tests: a fresh test
-// backend, the game's globals at their start values, and draw-log lookups.
+// backend, the game's globals at their start values, draw-log lookups and a
+// tap on the mixer for what is played.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "game/flow.h"
 #include "game/shots.h"
 #include "game/startup.h"
+#include "platform/audio.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "vgfx/virtual_gfx.h"
@@ -57,6 +59,37 @@ inline void ResetGameGlobals() {
   Trail::list.reset();
 }
 
+constexpr int kTestAudioRate = 44100;
+
+// The headless backend with an audio rate, so started sounds reach the mixer.
+class SoundBackend : public platform::HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  int AudioRate() override { return kTestAudioRate; }
+};
+
+// One full-scale stereo frame: mixed alone, a voice gives back its own gains.
+inline SoundRef TestTone() {
+  return std::make_shared<TSound>(platform::SampleBuffer{1.0f, 1.0f}, kTestAudioRate);
+}
+
+// What the mixer plays next: how many voices, and their gains summed over one
+// frame. Test tones end with that frame, so each call sees the sounds started
+// since the one before.
+struct Played {
+  std::size_t voices = 0;
+  platform::StereoGains gains;
+};
+
+inline Played MixOneFrame() {
+  Played played;
+  played.voices = platform::AudioMixer().playing();
+  float out[2] = {0.0f, 0.0f};
+  platform::AudioMixer().Mix(out, 1);
+  played.gains = {out[0], out[1]};
+  return played;
+}
+
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override { UseFreshBackend(1920, 1080); }
@@ -64,11 +97,19 @@ class GameTest : public ::testing::Test {
   // Images die with the backend that made them.
   void TearDown() override { ResetGameGlobals(); }
 
+  // A fixture that must watch the backend, or hear the sounds, makes its own.
+  virtual std::unique_ptr<platform::HeadlessBackend> MakeBackend(int desktop_width_px,
+                                                                 int desktop_height_px) {
+    return std::make_unique<platform::HeadlessBackend>(desktop_width_px, desktop_height_px);
+  }
+
   void UseFreshBackend(int desktop_width_px, int desktop_height_px) {
     ResetGameGlobals();
-    auto backend = std::make_unique<platform::HeadlessBackend>(desktop_width_px, desktop_height_px);
+    std::unique_ptr<platform::HeadlessBackend> backend =
+        MakeBackend(desktop_width_px, desktop_height_px);
     backend_ = backend.get();
     platform::UseBackend(std::move(backend));
+    platform::AudioMixer().StopAll();
     for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
       RegisterIncbin(kEmbeddedPictures[i].name, kEmbeddedPictures[i].data,
                      kEmbeddedPictures[i].size);

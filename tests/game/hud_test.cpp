@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "game/blocks.h"
 #include "game/effects.h"
@@ -105,6 +106,27 @@ TEST_F(HudTest, TheBarsOfBothOptionLinesStandAtX148) {
   EXPECT_EQ(std::string("F3: Shadows     | F4").find('|'), 16u);
 }
 
+TEST_F(HudTest, OptionLinesStandAtTheLeftMarginWithTheirBarsAligned) {
+  DrawHUD(*vp_);
+  struct Line {
+    const char* start;
+    float y;
+    bool has_bar;
+  };
+  for (const Line& expected : {Line{"F1:", 420.0f, true}, Line{"F3:", 440.0f, true},
+                               Line{"F5:", 460.0f, false}}) {
+    const auto line = LineStartingWith(expected.start);
+    ASSERT_TRUE(line.has_value()) << expected.start;
+    EXPECT_EQ(line->x, 20.0f) << expected.start;
+    EXPECT_EQ(line->y, expected.y) << expected.start;
+    if (!expected.has_bar) continue;
+    const std::size_t bar = line->text.find('|');
+    ASSERT_NE(bar, std::string::npos) << expected.start;
+    EXPECT_EQ(line->x + static_cast<float>(TextWidth(line->text.substr(0, bar))), 148.0f)
+        << expected.start;
+  }
+}
+
 TEST_F(HudTest, WithoutAPlayerNoScoreOrLevelLine) {
   DrawHUD(*vp_);
   // Three option lines, the clock and the state line, each over its black copy.
@@ -179,6 +201,47 @@ TEST_F(HudTest, OnOff) {
   EXPECT_EQ(OnOff(-3), "On");
 }
 
+// --- sound effects ------------------------------------------------------------------
+
+struct SfxCase {
+  const char* name;
+  float master;
+  float relative;
+  float pan;
+  std::size_t voices;
+};
+
+void PrintTo(const SfxCase& sfx, std::ostream* out) { *out << sfx.name; }
+
+class Sfx : public game_test::GameTest, public ::testing::WithParamInterface<SfxCase> {
+ protected:
+  std::unique_ptr<platform::HeadlessBackend> MakeBackend(int width, int height) override {
+    return std::make_unique<game_test::SoundBackend>(width, height);
+  }
+};
+
+TEST_P(Sfx, PlaysAtRelativeTimesMasterVolumeAndItsPanSilentAtZero) {
+  const SfxCase& sfx = GetParam();
+  volume = sfx.master;
+  PlaySfx(game_test::TestTone(), sfx.relative, sfx.pan);
+  const game_test::Played played = game_test::MixOneFrame();
+  ASSERT_EQ(played.voices, sfx.voices);
+  if (sfx.voices == 0) return;
+  const platform::StereoGains expected = platform::PanGains(
+      static_cast<float>(static_cast<double>(sfx.relative) * sfx.master), sfx.pan);
+  EXPECT_EQ(played.gains.left, expected.left);
+  EXPECT_EQ(played.gains.right, expected.right);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, Sfx,
+    ::testing::Values(SfxCase{"FullAtHalfMasterCentred", 0.5f, 1.0f, 0.0f, 1},
+                      SfxCase{"HalfAtHalfMasterFullLeft", 0.5f, 0.5f, -1.0f, 1},
+                      SfxCase{"ThreeTenthsAtFullMasterRight", 1.0f, 0.3f, 0.75f, 1},
+                      SfxCase{"QuietMasterOffCentre", 0.07f, 1.0f, -0.25f, 1},
+                      SfxCase{"MasterZeroMakesNoChannel", 0.0f, 1.0f, 0.5f, 0}),
+    [](const ::testing::TestParamInfo<SfxCase>& sfx) { return std::string(sfx.param.name); });
+
 // --- the banners -----------------------------------------------------------------
 
 TEST_F(HudTest, GameOverBannerWaitsForTheLastBreakableBlock) {
@@ -241,6 +304,31 @@ TEST_F(HudTest, SmokeWalkDrawsOnlyTheSmoke) {
   ASSERT_EQ(backend_->draw_log().size(), 1u);
   EXPECT_EQ(backend_->draw_log()[0].op, platform::DrawOp::kRect);
   EXPECT_EQ(Trail::list->size(), 3u) << "the walk moves and removes nothing";
+}
+
+TEST_F(HudTest, ObjectsDrawParticlesThenPopUpsEachInCreationOrder) {
+  for (const float x : {10.0f, 30.0f}) {
+    auto particle = ExplosionParticle::New();
+    particle->x = x;
+    particle->y = 50.0f;
+    particle->width = particle->height = 2;
+  }
+  Score::Create(100, 200.0f, 60.0f);
+  Score::Create(2500, 300.0f, 70.0f);
+  backend_->ClearDrawLog();
+
+  DrawObjects();
+
+  std::vector<std::string> order;
+  for (const platform::DrawCall& call : backend_->draw_log()) {
+    if (call.op == platform::DrawOp::kRect) order.push_back("rect " + std::to_string(call.x));
+    if (call.op == platform::DrawOp::kText) order.push_back("text " + call.text);
+  }
+  // The pop-ups stand in front of the sparks; each is drawn over its shadow.
+  const std::vector<std::string> expected = {
+      "rect " + std::to_string(10.0f), "rect " + std::to_string(30.0f), "text 100", "text 100",
+      "text 2500", "text 2500"};
+  EXPECT_EQ(order, expected);
 }
 
 TEST_F(HudTest, WalksDrawNothingWithoutLists) {

@@ -114,6 +114,47 @@ TEST_F(OptionsTest, WhilePausedNeitherPNorTheFocusIsAsked) {
   EXPECT_EQ(KeyPressCount(KEY_P), 1) << "the press was left unread";
 }
 
+// Each test stands by itself: keys pressed together all act, in their order. F5
+// hands over to the pad before F11 reads the controls; F11 flushes the keyboard
+// after the keys before it were read.
+TEST_F(OptionsTest, OptionKeysPressedTogetherAllActInTheirOrder) {
+  vp_->player = std::make_shared<Rocket>();
+  vp_->mx = 300.0f;
+  vp_->my = 400.0f;
+  backend_->QueueMouseMove(160.0f, 320.0f);  // virtual (100, 200)
+  for (const int key : {KEY_F11, KEY_F5, KEY_F4, KEY_F3, KEY_F2, KEY_F1}) backend_->QueueKeyPress(key);
+  const int warps_before = backend_->warps();
+  HandleKeys(*vp_);
+  EXPECT_EQ(vp_->bgdisplay->bgtoggle, 0);
+  EXPECT_EQ(volume, 0.0f);
+  EXPECT_EQ(muted_volume, 0.5f);
+  EXPECT_EQ(shadows_on, 0);
+  EXPECT_EQ(vp_->rebound_mode, 2);
+  EXPECT_EQ(controller_mode, 2);
+  EXPECT_EQ(vp_->gtoggle, 1);
+  EXPECT_EQ(backend_->warps(), warps_before) << "F11 in pad mode leaves the pointer";
+  EXPECT_EQ(vp_->mx, 300.0f);
+  EXPECT_EQ(vp_->player->x, 300.0f);
+  EXPECT_EQ(vp_->player->y, 400.0f);
+}
+
+TEST_F(OptionsTest, F9BeforeF10KeepsTheLastBlock) {
+  Block::New();
+  const std::shared_ptr<Block> last = Block::New();
+  backend_->QueueKeyPress(KEY_F10);
+  backend_->QueueKeyPress(KEY_F9);
+  HandleKeys(*vp_);
+  EXPECT_EQ(vp_->tblock, last);
+}
+
+TEST_F(OptionsTest, EscapeWithACloseRequestLeavesTheRequestStanding) {
+  backend_->QueueKeyPress(KEY_ESCAPE);
+  backend_->QueueCloseRequest();
+  HandleKeys(*vp_);
+  EXPECT_EQ(game_state, STATE_ENDING);
+  EXPECT_EQ(AppTerminate(), 1) << "the request is asked only when Escape was not pressed";
+}
+
 TEST_F(OptionsTest, EscapeOrACloseRequestEnds) {
   Press(KEY_ESCAPE);
   EXPECT_EQ(game_state, STATE_ENDING);
@@ -140,7 +181,7 @@ TEST_P(Volume, StepsOncePerFrame) {
   volume = GetParam().start;
   GetParam().input(*backend_);
   UpdateVolume();
-  EXPECT_FLOAT_EQ(volume, GetParam().expected);
+  EXPECT_EQ(volume, GetParam().expected);
   // The held keys must not leak into the next case.
   for (const int key : {KEY_MINUS, KEY_PAD_MINUS, KEY_PLUS, KEY_PAD_PLUS}) {
     backend_->QueueKey(key, false);
@@ -178,6 +219,44 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(volume_case.param.name);
     });
 
+// 32-bit steps on a 32-bit volume: a wider step strays from these sums.
+TEST_F(OptionsTest, HeldKeysTakeFortyOneFramesAcrossTheRangeIn32BitSteps) {
+  struct Sweep {
+    int key;
+    float from;
+    float step;
+    float to;
+  };
+  for (const Sweep& sweep : {Sweep{KEY_PLUS, 0.0f, 0.025f, 1.0f}, Sweep{KEY_MINUS, 1.0f, -0.025f, 0.0f}}) {
+    volume = sweep.from;
+    float expected = sweep.from;
+    backend_->QueueKey(sweep.key, true);
+    for (int frame = 1; frame <= 40; ++frame) {
+      UpdateVolume();
+      expected += sweep.step;
+      ASSERT_EQ(volume, expected) << "key " << sweep.key << " frame " << frame;
+      ASSERT_NE(volume, sweep.to) << "key " << sweep.key << " frame " << frame;
+    }
+    UpdateVolume();
+    EXPECT_EQ(volume, sweep.to) << "key " << sweep.key;
+    backend_->QueueKey(sweep.key, false);
+  }
+}
+
+TEST_F(OptionsTest, WheelStepsAre32BitSteps) {
+  volume = 0.0f;
+  float expected = 0.0f;
+  for (int notch = 1; notch <= 14; ++notch) {
+    backend_->QueueWheel(1);
+    UpdateVolume();
+    expected += 0.07f;
+    ASSERT_EQ(volume, expected) << "notch " << notch;
+  }
+  backend_->QueueWheel(1);
+  UpdateVolume();
+  EXPECT_EQ(volume, 1.0f);
+}
+
 TEST_F(OptionsTest, AFlushedWheelMovesNothing) {
   backend_->QueueWheel(3);
   ClearMouse();
@@ -212,6 +291,52 @@ TEST_F(OptionsTest, F11SwitchesToFullScreenAtTheDesktopsSizeAndBack) {
   EXPECT_EQ(backend_->display_height(), 768);
   EXPECT_EQ(backend_->display_depth(), 0);
   EXPECT_EQ(VirtualGfx::VG->vxoff, 0.0f);
+}
+
+TEST_F(OptionsTest, F11InMouseModeKeepsTheControlPositionItLeaves) {
+  vp_->mx = 50.0f;
+  vp_->my = 60.0f;
+  backend_->QueueMouseMove(160.0f, 320.0f);  // virtual (100, 200) in the window
+  Press(KEY_F11);
+  EXPECT_EQ(vp_->last_mx, 50.0f);
+  EXPECT_EQ(vp_->last_my, 60.0f);
+  EXPECT_EQ(vp_->mx, 100.0f);
+  EXPECT_EQ(vp_->my, 200.0f);
+}
+
+TEST_F(OptionsTest, F11InPadModeLeavesThePadsLastPosition) {
+  controller_mode = 2;
+  vp_->mx = 50.0f;
+  vp_->my = 60.0f;
+  vp_->last_mx = 7.0f;
+  vp_->last_my = 8.0f;
+  Press(KEY_F11);
+  EXPECT_EQ(vp_->last_mx, 7.0f);
+  EXPECT_EQ(vp_->last_my, 8.0f);
+  EXPECT_EQ(vp_->mx, 50.0f);
+  EXPECT_EQ(vp_->my, 60.0f);
+}
+
+// The desktop's size is read once, at start-up; a later change of it is not followed.
+TEST_F(OptionsTest, F11OpensTheDesktopSizeReadAtStartUp) {
+  desktop_width = 1280;
+  desktop_height = 1024;
+  Press(KEY_F11);
+  EXPECT_EQ(backend_->display_width(), 1280);
+  EXPECT_EQ(backend_->display_height(), 1024);
+  EXPECT_EQ(VirtualGfx::VG->vyoff, 16.0f);
+}
+
+TEST_F(OptionsTest, F5BackToTheMouseBesideTheBarsPutsThePointerAtTheControlPosition) {
+  Press(KEY_F11);
+  controller_mode = 2;
+  vp_->mx = 100.0f;
+  vp_->my = 200.0f;
+  Press(KEY_F5);
+  EXPECT_EQ(controller_mode, 1);
+  // The pointer sits on whole pixels, 2.25 to a unit.
+  EXPECT_NEAR(VMouseX(), 100.0f, 0.45f);
+  EXPECT_NEAR(VMouseY(), 200.0f, 0.45f);
 }
 
 TEST_F(OptionsTest, F11LeavesTheTumblingRocketWhereItIs) {

@@ -3,7 +3,9 @@
 #include "game/startup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,14 +13,37 @@
 #include "game/background.h"
 #include "game/flow.h"
 #include "game_test_support.h"
+#include "platform/audio.h"
 #include "platform/image.h"
+#include "vgfx/virtual_gfx.h"
 
 namespace {
 
 using game_test::GameTest;
 
+// Notes when the system pointer is first hidden: after how many flips, and
+// whether the virtual screen stood by then.
+class PointerWatchingBackend : public platform::HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  void SetPointerVisible(bool visible) override {
+    if (!visible && hidden_after_flips < 0) {
+      hidden_after_flips = flips();
+      virtual_screen_when_hidden = VirtualGfx::VG != nullptr;
+    }
+    HeadlessBackend::SetPointerVisible(visible);
+  }
+  int hidden_after_flips = -1;
+  bool virtual_screen_when_hidden = false;
+};
+
 class StartUpTest : public GameTest {
  protected:
+  std::unique_ptr<platform::HeadlessBackend> MakeBackend(int width, int height) override {
+    return std::make_unique<PointerWatchingBackend>(width, height);
+  }
+  PointerWatchingBackend& watcher() { return static_cast<PointerWatchingBackend&>(*backend_); }
+
   // Runs the program body to its end; the exit code, or -1 if it returned.
   int RunProgram() {
     try {
@@ -96,6 +121,19 @@ TEST_F(StartUpTest, OpenGraphicsSetsTheDrawingDefaults) {
   EXPECT_EQ(backend_->draw_log().back().state.handle_y, 0.5f);
 }
 
+TEST_F(StartUpTest, TheShotsMagentaCornersAreTransparent) {
+  OpenGameWindow();
+  const ImageRef shot = LoadImage("incbin::gfx/shot.png", -1);
+  ASSERT_NE(shot, nullptr);
+  const platform::Rgba8Image& pixels = shot->pixels();
+  auto alpha_at = [&pixels](int x, int y) {
+    return pixels.pixels[(static_cast<std::size_t>(y) * pixels.width + x) * 4 + 3];
+  };
+  EXPECT_EQ(alpha_at(0, 0), 0);
+  EXPECT_EQ(alpha_at(7, 7), 0);
+  EXPECT_EQ(alpha_at(4, 4), 255);
+}
+
 TEST_F(StartUpTest, ImagesGetTheAutomaticFlagsAndACentredHandle) {
   OpenGameWindow();
   struct Picture {
@@ -155,6 +193,68 @@ TEST_F(StartUpTest, RunsFromAFixedSeedUntilEscapeAndEndsWithExitCodeZero) {
   EXPECT_NE(img_boing, nullptr);
   EXPECT_LT(fade_alpha, 0.0f);
   EXPECT_EQ(fade_red, 0.0f);
+}
+
+// Start-up in its order: the pointer is hidden once the virtual screen has
+// blanked the window, the random numbers are seeded from the clock before
+// anything draws one, and the desktop's size is read once, before the window
+// opens: F11 later opens that size even when the desktop has changed since.
+TEST_F(StartUpTest, StartsInOrderSeededFromTheClockWithTheDesktopReadOnce) {
+  backend_->SetTime(4711);
+  std::vector<int> drawn_at_start;
+  int display_width_after_f11 = 0;
+  int display_height_after_f11 = 0;
+  backend_->SetFlipHook([&](int flip) {
+    if (flip == 1) {
+      for (int i = 0; i < 3; ++i) drawn_at_start.push_back(RandomInt(0, 1 << 30));
+      backend_->SetDesktopSize(1280, 1024);
+    }
+    if (flip == kBlankingFlips + 5) backend_->QueueKeyPress(KEY_F11);
+    if (flip == kBlankingFlips + 6 + kBlankingFlips) {
+      display_width_after_f11 = backend_->display_width();
+      display_height_after_f11 = backend_->display_height();
+      backend_->QueueKeyPress(KEY_ESCAPE);
+    }
+  });
+
+  EXPECT_EQ(RunProgram(), 0);
+
+  EXPECT_EQ(watcher().hidden_after_flips, kBlankingFlips);
+  EXPECT_TRUE(watcher().virtual_screen_when_hidden);
+  SeedRandom(4711);
+  std::vector<int> seeded;
+  for (int i = 0; i < 3; ++i) seeded.push_back(RandomInt(0, 1 << 30));
+  EXPECT_EQ(drawn_at_start, seeded);
+  EXPECT_EQ(display_width_after_f11, 1920);
+  EXPECT_EQ(display_height_after_f11, 1080);
+  EXPECT_EQ(ImageWidth(img_block), 256);
+  EXPECT_EQ(ImageHeight(img_block), 128);
+  EXPECT_EQ(ImageWidth(img_shot), 8);
+  EXPECT_EQ(ImageWidth(img_boing), 256);
+}
+
+// The sounds come from the program's folder, each from its own file.
+TEST_F(StartUpTest, LoadsEachSoundFromItsFile) {
+  char* previous = getcwd(nullptr, 0);
+  ASSERT_NE(previous, nullptr);
+  ASSERT_EQ(chdir(TUMBLEX_SOURCE_DIR), 0);
+  backend_->SetFlipHook([this](int flip) {
+    if (flip == kBlankingFlips + 1) backend_->QueueKeyPress(KEY_ESCAPE);
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  struct Sound {
+    const SoundRef& loaded;
+    const char* file;
+  };
+  for (const Sound& sound : {Sound{snd_shot, "shot"}, Sound{snd_hit, "hit"}, Sound{snd_beep, "beep"},
+                             Sound{snd_gameover, "gameover"}}) {
+    const SoundRef expected = LoadSound(std::string("sounds/set1/") + sound.file + ".ogg", 0);
+    ASSERT_NE(sound.loaded, nullptr) << sound.file;
+    ASSERT_GT(expected->frames(), 0u) << sound.file;
+    EXPECT_EQ(*sound.loaded->samples(), *expected->samples()) << sound.file;
+  }
+  EXPECT_EQ(chdir(previous), 0);
+  std::free(previous);
 }
 
 TEST_F(StartUpTest, FirstFrameIsTheClearedScreenWithTheTextFadingIn) {

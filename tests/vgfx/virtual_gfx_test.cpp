@@ -78,7 +78,7 @@ TEST_P(VirtualGfxMapping, CentresTheVirtualScreenWithBars) {
   const VirtualGfx& vg = *VirtualGfx::VG;
   EXPECT_EQ(vg.vwidth, 640);
   EXPECT_EQ(vg.vheight, 480);
-  EXPECT_FLOAT_EQ(vg.vscale, display.vscale);
+  EXPECT_EQ(vg.vscale, display.vscale);
   EXPECT_NEAR(vg.vxoff, display.vxoff, 1e-4);
   EXPECT_NEAR(vg.vyoff, display.vyoff, 1e-4);
 
