@@ -38,6 +38,22 @@ constexpr int kReboundNone = 1;
 constexpr int kReboundSoft = 2;
 constexpr int kReboundInfinite = 3;
 
+constexpr float kRocketContactScale = 0.2f;
+
+// Most shots are nowhere near the rocket; the pixel test is skipped for them.
+// An unrotated picture lies within its size (times its scale) of its position,
+// wherever in it its handle lies, so pictures farther apart than both sizes
+// together cannot meet.
+bool TooFarToTouch(const ImageRef& rocket_image, float rocket_x, float rocket_y, float shot_x,
+                   float shot_y) {
+  const double reach_x = ImageWidth(rocket_image) * static_cast<double>(kRocketContactScale) +
+                         ImageWidth(img_shot);
+  const double reach_y = ImageHeight(rocket_image) * static_cast<double>(kRocketContactScale) +
+                         ImageHeight(img_shot);
+  return std::fabs(static_cast<double>(rocket_x) - shot_x) > reach_x ||
+         std::fabs(static_cast<double>(rocket_y) - shot_y) > reach_y;
+}
+
 float Plus(float value, float step) {
   return static_cast<float>(static_cast<double>(value) + step);
 }
@@ -342,11 +358,14 @@ void Shot::Break(Block& block, VarPack& vp) {
 int Shot::PlayerCollide(float factor, VarPack& vp) {
   if (inert != 0 || nocollide != 0 || !vp.player) return 0;
   const Rocket& rocket = *vp.player;
-  const int touching = ImagesCollideTransformed(
-      rocket.image, static_cast<float>(static_cast<int>(rocket.x)),
-      static_cast<float>(static_cast<int>(rocket.y)), 0, 0.0f, 0.2f, 0.2f, img_shot,
-      static_cast<float>(static_cast<int>(x)), static_cast<float>(static_cast<int>(y)), 0, 0.0f,
-      1.0f, 1.0f);
+  const auto rocket_x = static_cast<float>(static_cast<int>(rocket.x));
+  const auto rocket_y = static_cast<float>(static_cast<int>(rocket.y));
+  const auto shot_x = static_cast<float>(static_cast<int>(x));
+  const auto shot_y = static_cast<float>(static_cast<int>(y));
+  if (TooFarToTouch(rocket.image, rocket_x, rocket_y, shot_x, shot_y)) return 0;
+  const int touching = ImagesCollideTransformed(rocket.image, rocket_x, rocket_y, 0, 0.0f,
+                                                kRocketContactScale, kRocketContactScale,
+                                                img_shot, shot_x, shot_y, 0, 0.0f, 1.0f, 1.0f);
   if (touching == 0) return 0;
   DamagePlayer(vp, static_cast<float>(damage * static_cast<double>(factor)));
   ExplosionParticle::Explode(x, y, static_cast<int>(damage * 5 * static_cast<double>(factor)));

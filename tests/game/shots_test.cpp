@@ -364,6 +364,34 @@ TEST_F(ShotsTest, BlockGoneAfterALandingIsNotHitAgainInTheSameFrame) {
   }
 }
 
+// Edges are inside the box, also where they are the edges of the whole wall.
+TEST_F(ShotsTest, MovesEndingOnTheOuterEdgesCount) {
+  struct Case {
+    const char* name;
+    float x, y, xs, ys;  // start and speed after gravity
+    int want_hits;
+  };
+  const Case cases[] = {
+      {"down the left edge", 84.0f, 90.0f, 0.0f, 3.0f, 1},
+      {"down the right edge", 116.0f, 90.0f, 0.0f, 3.0f, 1},
+      {"up the right edge", 116.0f, 110.0f, 0.0f, -3.0f, 1},
+      {"onto the bottom edge", 100.0f, 111.0f, 0.0f, -3.0f, 1},
+      {"onto the right edge", 119.0f, 100.0f, -3.0f, 0.5f, 1},
+      {"down beside the right edge", 117.0f, 90.0f, 0.0f, 3.0f, 0},
+  };
+  for (BlockSearch search : {BlockSearch::kEveryBlock, BlockSearch::kGrid}) {
+    for (const Case& c : cases) {
+      Block::list.reset();
+      Shot::list.reset();
+      BlockAt(100.0f, 100.0f, 0);  // 84..116 by 92..108
+      auto shot = ShotAt(c.x, c.y, c.xs, SpeedBefore(c.ys));
+      Shot::UpdateAll(*vp_, search);
+      EXPECT_EQ(shot->hits, c.want_hits)
+          << c.name << (search == BlockSearch::kGrid ? ", grid" : ", every block");
+    }
+  }
+}
+
 TEST_F(ShotsTest, ExplosionComesFromTheBoxCornerWithTheHitSound) {
   BlockAt(100.7f, 100.6f, 0);  // box Int(84.7), Int(92.6): 84, 92
   ShotAt(100.0f, 90.0f, 0.0f, SpeedBefore(3.0f));
@@ -435,6 +463,30 @@ TEST_F(ShotsTest, RocketContact) {
     }
   }
   SetPlayerSafe(0);
+}
+
+// The contact is the pixel test of the two pictures, all around the rocket
+// and out to where it cannot be reached.
+TEST_F(ShotsTest, ContactIsThePixelTestAtEveryOffset) {
+  Rocket& rocket = RocketAt(300.7f, 400.2f);
+  int touching = 0;
+  for (int dy = -40; dy <= 40; ++dy) {
+    for (int dx = -40; dx <= 40; ++dx) {
+      Shot::list.reset();
+      auto shot = ShotAt(300.0f + static_cast<float>(dx) + 0.5f, 400.0f + static_cast<float>(dy),
+                         0.0f, 0.0f);
+      shot->inert = 0;
+      const int want = ImagesCollideTransformed(img_boing, 300.0f, 400.0f, 0, 0.0f, 0.2f, 0.2f,
+                                                img_shot, 300.0f + static_cast<float>(dx),
+                                                400.0f + static_cast<float>(dy), 0, 0.0f, 1.0f,
+                                                1.0f);
+      ASSERT_EQ(shot->PlayerCollide(0.0f, *vp_), want) << "offset " << dx << ", " << dy;
+      touching += want;
+    }
+  }
+  EXPECT_GT(touching, 1000);
+  EXPECT_LT(touching, 81 * 81);
+  EXPECT_EQ(rocket.shields, 100.0f);  // factor 0: no damage
 }
 
 TEST_F(ShotsTest, PlayerCollideScalesDamageAndParticlesByTheFactor) {
