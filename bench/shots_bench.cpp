@@ -100,15 +100,16 @@ void UpdateAll(benchmark::State& state, BlockSearch search) {
     Shot::UpdateAll(vp, search);
     state.PauseTiming();
     crossings = 0;
-    Walk(Shot::list, [&crossings](Shot& shot) { crossings += static_cast<std::size_t>(shot.hits); });
+    Walk(Shot::list,
+         [&crossings](Shot& shot) { crossings += static_cast<std::size_t>(shot.hits); });
     state.ResumeTiming();
   }
   state.counters["blocks"] = static_cast<double>(blocks);
   state.counters["crossings"] = static_cast<double>(crossings);
   state.counters["shots"] = shots;
-  state.counters["ns_per_shot"] = benchmark::Counter(
-      static_cast<double>(shots), benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+  state.counters["ns_per_shot"] =
+      benchmark::Counter(static_cast<double>(shots), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 void BM_ShotUpdateAllGrid(benchmark::State& state) { UpdateAll(state, BlockSearch::kGrid); }

@@ -46,10 +46,10 @@ constexpr float kRocketContactScale = 0.2f;
 // together cannot meet.
 bool TooFarToTouch(const ImageRef& rocket_image, float rocket_x, float rocket_y, float shot_x,
                    float shot_y) {
-  const double reach_x = ImageWidth(rocket_image) * static_cast<double>(kRocketContactScale) +
-                         ImageWidth(img_shot);
-  const double reach_y = ImageHeight(rocket_image) * static_cast<double>(kRocketContactScale) +
-                         ImageHeight(img_shot);
+  const double reach_x =
+      ImageWidth(rocket_image) * static_cast<double>(kRocketContactScale) + ImageWidth(img_shot);
+  const double reach_y =
+      ImageHeight(rocket_image) * static_cast<double>(kRocketContactScale) + ImageHeight(img_shot);
   return std::fabs(static_cast<double>(rocket_x) - shot_x) > reach_x ||
          std::fabs(static_cast<double>(rocket_y) - shot_y) > reach_y;
 }
@@ -146,9 +146,10 @@ void BlockGrid::Build(const std::shared_ptr<ObjectList<Block>>& list) {
   });
   for (std::size_t i = 0; i < boxes_.size(); ++i) {
     const Box& box = boxes_[i];
-    extent_ = i == 0 ? box
-                     : Box{std::min(extent_.left, box.left), std::min(extent_.top, box.top),
-                           std::max(extent_.right, box.right), std::max(extent_.bottom, box.bottom)};
+    extent_ = i == 0
+                  ? box
+                  : Box{std::min(extent_.left, box.left), std::min(extent_.top, box.top),
+                        std::max(extent_.right, box.right), std::max(extent_.bottom, box.bottom)};
   }
   columns_ = SpanOf(extent_.left, extent_.right, kCellWidth);
   rows_ = SpanOf(extent_.top, extent_.bottom, kCellHeight);
@@ -163,7 +164,9 @@ void BlockGrid::Build(const std::shared_ptr<ObjectList<Block>>& list) {
       }
     }
   };
-  for (const Box& box : boxes_) each_cell(box, [this](std::size_t cell) { ++cell_start_[cell + 1]; });
+  for (const Box& box : boxes_) {
+    each_cell(box, [this](std::size_t cell) { ++cell_start_[cell + 1]; });
+  }
   for (std::size_t cell = 1; cell < cell_start_.size(); ++cell) {
     cell_start_[cell] += cell_start_[cell - 1];
   }
@@ -182,10 +185,9 @@ void BlockGrid::Build(const std::shared_ptr<ObjectList<Block>>& list) {
 
 std::span<const BlockGrid::Entry> BlockGrid::Near(float x, float y) const {
   // Beyond every box (or NaN): no block to test.
-  if (blocks_.empty() || PointInRect(x, y, static_cast<float>(extent_.left),
-                                     static_cast<float>(extent_.top),
-                                     static_cast<float>(extent_.right),
-                                     static_cast<float>(extent_.bottom)) == 0) {
+  if (blocks_.empty() ||
+      PointInRect(x, y, static_cast<float>(extent_.left), static_cast<float>(extent_.top),
+                  static_cast<float>(extent_.right), static_cast<float>(extent_.bottom)) == 0) {
     return {};
   }
   const std::size_t cell = CellIndex(columns_.CellOf(x), rows_.CellOf(y));
@@ -363,9 +365,9 @@ int Shot::PlayerCollide(float factor, VarPack& vp) {
   const auto shot_x = static_cast<float>(static_cast<int>(x));
   const auto shot_y = static_cast<float>(static_cast<int>(y));
   if (TooFarToTouch(rocket.image, rocket_x, rocket_y, shot_x, shot_y)) return 0;
-  const int touching = ImagesCollideTransformed(rocket.image, rocket_x, rocket_y, 0, 0.0f,
-                                                kRocketContactScale, kRocketContactScale,
-                                                img_shot, shot_x, shot_y, 0, 0.0f, 1.0f, 1.0f);
+  const int touching =
+      ImagesCollideTransformed(rocket.image, rocket_x, rocket_y, 0, 0.0f, kRocketContactScale,
+                               kRocketContactScale, img_shot, shot_x, shot_y, 0, 0.0f, 1.0f, 1.0f);
   if (touching == 0) return 0;
   DamagePlayer(vp, static_cast<float>(damage * static_cast<double>(factor)));
   ExplosionParticle::Explode(x, y, static_cast<int>(damage * 5 * static_cast<double>(factor)));

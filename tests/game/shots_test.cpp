@@ -236,7 +236,7 @@ TEST_F(ShotsTest, TopFaceBouncesAboveAQuarterAndLandsAtOrBelowIt) {
   };
   const Case cases[] = {
       {0.26f, 0, true, static_cast<float>(-0.26f * 0.75), 0},
-      {0.25f, 0, false, 0.25f, 0},   // an unbreakable block goes too
+      {0.25f, 0, false, 0.25f, 0},    // an unbreakable block goes too
       {0.25f, 1, false, 0.25f, 100},  // the break scores, then the block goes at once
       {0.1f, 2, false, 0.1f, 0},
       {3.0f, 1, true, -2.25f, 100},
@@ -476,10 +476,9 @@ TEST_F(ShotsTest, ContactIsThePixelTestAtEveryOffset) {
       auto shot = ShotAt(300.0f + static_cast<float>(dx) + 0.5f, 400.0f + static_cast<float>(dy),
                          0.0f, 0.0f);
       shot->inert = 0;
-      const int want = ImagesCollideTransformed(img_boing, 300.0f, 400.0f, 0, 0.0f, 0.2f, 0.2f,
-                                                img_shot, 300.0f + static_cast<float>(dx),
-                                                400.0f + static_cast<float>(dy), 0, 0.0f, 1.0f,
-                                                1.0f);
+      const int want = ImagesCollideTransformed(
+          img_boing, 300.0f, 400.0f, 0, 0.0f, 0.2f, 0.2f, img_shot, 300.0f + static_cast<float>(dx),
+          400.0f + static_cast<float>(dy), 0, 0.0f, 1.0f, 1.0f);
       ASSERT_EQ(shot->PlayerCollide(0.0f, *vp_), want) << "offset " << dx << ", " << dy;
       touching += want;
     }
@@ -496,7 +495,7 @@ TEST_F(ShotsTest, PlayerCollideScalesDamageAndParticlesByTheFactor) {
   EXPECT_EQ(shot->PlayerCollide(0.35f, *vp_), 1);
   EXPECT_EQ(rocket.shields, static_cast<float>(100.0f - static_cast<float>(2 * 0.35f)));
   EXPECT_EQ(CountOf(ExplosionParticle::list), 3u);  // Int(10 x 0.35)
-  EXPECT_TRUE(shot->InList());  // only Update destroys it
+  EXPECT_TRUE(shot->InList());                      // only Update destroys it
 }
 
 TEST_F(ShotsTest, SetPlayerSafeSetsBothSwitches) {
@@ -605,8 +604,7 @@ TEST_F(ShotsTest, RepeatsComeOnlyPastTheirDelay) {
 TEST_F(ShotsTest, ButtonHeldAtTheFirstFiringRepeatsAtEightyFromItsFirstShot) {
   RocketAt(320.0f, 440.0f);
   vp_->firetimer = 99000;  // a new record: firstshot 0
-  EXPECT_EQ(FiringFrames(*backend_, *vp_, 100000u, 16),
-            (std::vector<int>{0, 5, 10, 15}));
+  EXPECT_EQ(FiringFrames(*backend_, *vp_, 100000u, 16), (std::vector<int>{0, 5, 10, 15}));
 }
 
 TEST_F(ShotsTest, ShotLeavesTheNoseWithAQuarterOfTheRocketsSpeed) {
@@ -682,8 +680,7 @@ class ShotSoundTest : public game_test::GameTest {
     OpenGameWindow();
     vp_ = std::make_unique<VarPack>();
     // One full-scale frame: a mixed frame shows the voice's gains.
-    snd_shot = std::make_shared<TSound>(platform::SampleBuffer{1.0f, 1.0f},
-                                        kDeviceRate);
+    snd_shot = std::make_shared<TSound>(platform::SampleBuffer{1.0f, 1.0f}, kDeviceRate);
     volume = 0.5f;
   }
   void TearDown() override {
@@ -802,7 +799,7 @@ TEST(PointInRectTest, EdgesAreInside) {
     int want;
   };
   const Case cases[] = {
-      {84, 92, 1}, {116, 108, 1}, {100, 100, 1}, {83.99f, 100, 0},
+      {84, 92, 1},       {116, 108, 1},    {100, 100, 1},     {83.99f, 100, 0},
       {116.01f, 100, 0}, {100, 91.99f, 0}, {100, 108.01f, 0},
   };
   for (const Case& c : cases) {
@@ -905,8 +902,10 @@ void AddShots(int count, const Area& area) {
       shot->xs = last->xs;
       shot->ys = last->ys;
     } else if (kind == 1) {
-      shot->x = static_cast<float>(RandomInt(static_cast<int>(area.left), static_cast<int>(area.right)));
-      shot->y = static_cast<float>(RandomInt(static_cast<int>(area.top), static_cast<int>(area.bottom)));
+      shot->x =
+          static_cast<float>(RandomInt(static_cast<int>(area.left), static_cast<int>(area.right)));
+      shot->y =
+          static_cast<float>(RandomInt(static_cast<int>(area.top), static_cast<int>(area.bottom)));
       shot->xs = static_cast<float>(RandomInt(-3, 3));
       shot->ys = static_cast<float>(RandomInt(-4, 4));
     } else {
@@ -931,10 +930,10 @@ void AddBlocks(int count, int now, const Area& area) {
   for (int i = 0; i < count; ++i) {
     const int place = RandomInt(0, 3);
     if (place == 0) {
-      x = static_cast<float>(16 + 32 * RandomInt(static_cast<int>(area.left) / 32,
-                                                 static_cast<int>(area.right) / 32));
-      y = static_cast<float>(8 + 16 * RandomInt(static_cast<int>(area.top) / 16,
-                                                static_cast<int>(area.bottom) / 16));
+      x = static_cast<float>(
+          16 + 32 * RandomInt(static_cast<int>(area.left) / 32, static_cast<int>(area.right) / 32));
+      y = static_cast<float>(
+          8 + 16 * RandomInt(static_cast<int>(area.top) / 16, static_cast<int>(area.bottom) / 16));
     } else if (place == 1) {
       x = RandomFloat(area.left, area.right);
       y = RandomFloat(area.top, area.bottom);
@@ -942,8 +941,8 @@ void AddBlocks(int count, int now, const Area& area) {
       x += RandomFloat(-12.0f, 12.0f);
       y += RandomFloat(-6.0f, 6.0f);
     }
-    auto block = Block::Create(static_cast<int>(x), static_cast<int>(y), 200, 100, 50,
-                               RandomInt(0, 3));
+    auto block =
+        Block::Create(static_cast<int>(x), static_cast<int>(y), 200, 100, 50, RandomInt(0, 3));
     block->x = x;
     block->y = y;
     block->desty = RandomInt(0, 3) == 0 ? y + RandomFloat(0.0f, 20.0f) : y;
@@ -1001,7 +1000,8 @@ class GridMatchesPlainWalkTest : public ShotsTest {
       }
       Block::UpdateAll(*vp_);
       std::vector<std::pair<std::shared_ptr<Shot>, int>> before;
-      Walk(Shot::list, [&before](Shot& shot) { before.emplace_back(shot.shared_from_this(), shot.hits); });
+      Walk(Shot::list,
+           [&before](Shot& shot) { before.emplace_back(shot.shared_from_this(), shot.hits); });
       const std::size_t blocks_before = CountOf(Block::list);
       Shot::UpdateAll(*vp_, search);
       for (const auto& [shot, hits] : before) {
