@@ -112,7 +112,8 @@ def find_rocket(grab, x, cross=None, y0=200, y1=480, half=40):
             continue
         upper = order[i:i + depth]
         red = sum(len(rows[r][0]) for r in upper)
-        if red < 80:
+        # Red down most of the upper body: not an exhaust square (8 units at most).
+        if red < 4 * depth or sum(1 for r in upper if rows[r][0]) < 0.6 * depth:
             continue
         centre = sum(px for r in upper for px in rows[r][0]) / red / UNIT
         body = order[i:i + int(45 * UNIT)]
@@ -301,11 +302,18 @@ settle() {
 
 settle rest 320 378  # the fly-in target
 key() { xdotool windowfocus "$window" 2>/dev/null; xdotool key "$1"; }
-key F3  # shadows off
-sleep 0.5
-grab plain
-key F3
-look shadow rest plain 320 378 || fail "no drop shadow 8 units right and down"
+# The shadows fade in after the scene: a few tries while they may still be faint.
+shadowed=
+for _ in $(seq 5); do
+  sleep 1
+  settle rest 320 378
+  key F3  # shadows off
+  sleep 0.5
+  grab plain
+  key F3
+  look shadow rest plain 320 378 && { shadowed=1; break; }
+done
+[[ -n "$shadowed" ]] || fail "no drop shadow 8 units right and down"
 look flyin 320 378 fly{0..15} || fail "no fly-in from the bottom, white, in the fade-in grabs"
 
 point 200 330
