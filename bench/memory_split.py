@@ -13,15 +13,15 @@ import re
 import sys
 import time
 
-# Mappings and stack frames of the GL driver: Mesa (llvmpipe and its LLVM),
+# Mappings and stack modules of the GL driver: Mesa (llvmpipe and its LLVM),
 # GLVND, the DRI helpers and the X shared memory the driver presents through.
 DRIVER = re.compile(r"gallium|LLVM|_dri\.so|libGLX|libGL\.so|libGLdispatch|libglapi|libOpenGL|"
                     r"libdrm|xshmfence|libz3|libelf|libsensors|libedit|libffi|libxml2|libicu|"
                     r"libgbm|libEGL|libvulkan|libxcb-(dri|glx|present|sync|shm|xfixes|randr)|"
-                    r"SYSV|memfd|/dev/dri|llvmpipe|lp_|pipe_|glX|gl[A-Z]|mesa|_mesa_|st_|util_")
+                    r"SYSV|memfd|/dev/dri|mesa")
 # SDL, the X client libraries, sound and bus libraries SDL loads.
 SDL_SYSTEM = re.compile(r"SDL|libX|libxcb|libasound|libpulse|libdbus|libsndio|libdecor|"
-                        r"libwayland|libxkb|libudev|libsystemd|X11_|_XReply|xcb_")
+                        r"libwayland|libxkb|libudev|libsystemd")
 
 
 def kind_of_mapping(name):

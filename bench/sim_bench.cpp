@@ -53,7 +53,7 @@ std::unique_ptr<VarPack> MakeScene(const Load& load) {
   auto vp = std::make_unique<VarPack>();
   vp->layers = load.rows;
   vp->rebound_mode = load.rebound_mode;
-  game_state = STATE_GAMEOVER;  // the start of a new game
+  game_state = STATE_LEVELUP;  // a next level: the rows asked for stay
   SetupLevel(*vp);
   SetState(STATE_PLAYING);
   fade_alpha = fade_red = fade_green = fade_blue = shadow_fade = 1.0f;
