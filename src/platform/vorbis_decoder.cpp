@@ -3,6 +3,7 @@
 #include "platform/vorbis_decoder.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS  // ours read from memory
+#include <soxr.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -193,19 +194,18 @@ SampleBuffer ResampleStereo(SampleBuffer samples, int from_rate, int to_rate) {
   const std::size_t out_frames = static_cast<std::size_t>(static_cast<std::uint64_t>(in_frames) *
                                                           static_cast<std::uint64_t>(to_rate) /
                                                           static_cast<std::uint64_t>(from_rate));
-  const double step = static_cast<double>(from_rate) / to_rate;
+  if (out_frames == 0) return {};
+  // High quality: flat to 91% of the lower Nyquist frequency and images
+  // held down by over 120 dB, with the filter's delay taken out.
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
   SampleBuffer out(2 * out_frames);
-  for (std::size_t i = 0; i < out_frames; ++i) {
-    const double position = static_cast<double>(i) * step;
-    const auto before = std::min(static_cast<std::size_t>(position), in_frames - 1);
-    const std::size_t after = std::min(before + 1, in_frames - 1);
-    const auto weight = static_cast<float>(position - static_cast<double>(before));
-    for (std::size_t side = 0; side < 2; ++side) {
-      const float a = samples[2 * before + side];
-      const float b = samples[2 * after + side];
-      out[2 * i + side] = a + (b - a) * weight;
-    }
-  }
+  std::size_t made = 0;
+  const soxr_error_t error =
+      soxr_oneshot(from_rate, to_rate, 2, samples.data(), in_frames, nullptr, out.data(),
+                   out_frames, &made, &io, &quality, nullptr);
+  if (error != nullptr) return {};
+  out.resize(2 * made);
   return out;
 }
 

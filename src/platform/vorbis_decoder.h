@@ -23,7 +23,7 @@ constexpr int kMaxConsecutiveHoles = 16;
 constexpr std::size_t kMaxSoundFileBytes = 32u << 20;
 
 // Decodes an Ogg Vorbis stream held in memory, resampled to output_rate
-// (linear interpolation) and mixed down or spread to stereo. Gives empty
+// and mixed down or spread to stereo. Gives empty
 // samples when the bytes are not a whole Ogg Vorbis stream (not Ogg, cut
 // short, channels or rate out of range) or output_rate is not positive.
 SampleBuffer DecodeOggVorbis(std::span<const std::uint8_t> bytes, int output_rate);
@@ -31,9 +31,10 @@ SampleBuffer DecodeOggVorbis(std::span<const std::uint8_t> bytes, int output_rat
 // The same for a file; a missing or unreadable file gives empty samples.
 SampleBuffer DecodeOggVorbisFile(const std::string& path, int output_rate);
 
-// Linear-interpolation resampling of interleaved stereo frames. The result
-// has floor(frames * to_rate / from_rate) frames; at equal rates the
-// samples are handed back as they are, without a copy.
+// Band-limited resampling of interleaved stereo frames (libsoxr). The
+// result has floor(frames * to_rate / from_rate) frames, in time with the
+// input; at equal rates the samples are handed back as they are, without a
+// copy.
 SampleBuffer ResampleStereo(SampleBuffer samples, int from_rate, int to_rate);
 
 }  // namespace platform
