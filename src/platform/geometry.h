@@ -51,9 +51,9 @@ Quad ImageQuad(const DrawCall& call, int display_width, int display_height);
 Quad RectQuad(const DrawCall& call, int display_width, int display_height);
 // The quad of glyph `index` (0 for the first character) of a DrawText call.
 Quad GlyphQuad(const DrawCall& call, int index, int display_width, int display_height);
-// A DrawLine call as a quad one logical unit thick (at least one pixel),
-// running from the first end to the second, one unit longer at the second end
-// when the last pixel is drawn.
+// A DrawLine call as a quad one logical unit thick (at least one pixel) on
+// the grid of rects: from the first end's unit to the second's, that one
+// left out when the last pixel is not drawn.
 Quad LineQuad(const DrawCall& call, int display_width, int display_height);
 
 }  // namespace platform

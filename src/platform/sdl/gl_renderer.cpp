@@ -36,6 +36,21 @@ std::uint8_t ColourByte(int component) {
   return static_cast<std::uint8_t>(std::clamp(component, 0, 255));
 }
 
+std::uint8_t TimesAlpha(int component, int alpha) {
+  return static_cast<std::uint8_t>((component * alpha + 127) / 255);
+}
+
+// Colours multiplied by their alpha: filtering and mipmapping then weigh each
+// texel by how opaque it is, so transparent texels add nothing to an edge.
+Rgba8Image Premultiplied(const Rgba8Image& image) {
+  Rgba8Image out = image;
+  for (std::size_t i = 0; i + 3 < out.pixels.size(); i += 4) {
+    const int alpha = out.pixels[i + 3];
+    for (std::size_t c = i; c < i + 3; ++c) out.pixels[c] = TimesAlpha(out.pixels[c], alpha);
+  }
+  return out;
+}
+
 bool SameClip(const PixelRect& a, const PixelRect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
@@ -71,11 +86,9 @@ void GlRenderer::Init() {
   glDisable(GL_LIGHTING);
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnable(GL_ALPHA_TEST);  // solid drawing skips masked texels (alpha 0)
-  glAlphaFunc(GL_GREATER, 0.0f);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_BLEND);
-  blending_ = false;
+  // Textures and vertex colours hold premultiplied alpha.
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_BLEND);
   glEnable(GL_SCISSOR_TEST);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -158,7 +171,7 @@ void GlRenderer::DrawImage(const DrawCall& call, const PixelRect& clip) {
   if (call.image == nullptr) return;
   const TextureId texture = call.image->texture();
   if (texture == 0) return;
-  UseBatch(texture, call.state.blend == BLEND_ALPHA, clip);
+  UseBatch(texture, clip);
   AddQuad(ImageQuad(call, display_width_, display_height_), TexCoords{0.0f, 0.0f, 1.0f, 1.0f},
           call.state);
 }
@@ -167,12 +180,12 @@ void GlRenderer::DrawImage(const DrawCall& call, const PixelRect& clip) {
 // let them batch with text, but costs every pixel a texture read, and
 // switching textures costs more than switching texturing off.
 void GlRenderer::DrawUntextured(const DrawCall& call, const Quad& quad, const PixelRect& clip) {
-  UseBatch(0, call.state.blend == BLEND_ALPHA, clip);
+  UseBatch(0, clip);
   AddQuad(quad, TexCoords{0.0f, 0.0f, 0.0f, 0.0f}, call.state);
 }
 
 void GlRenderer::DrawText(const DrawCall& call, const PixelRect& clip) {
-  UseBatch(font_texture_, call.state.blend == BLEND_ALPHA, clip);
+  UseBatch(font_texture_, clip);
   int glyph = 0;
   for (const char c : call.text) {
     const int code = static_cast<unsigned char>(c);
@@ -182,19 +195,19 @@ void GlRenderer::DrawText(const DrawCall& call, const PixelRect& clip) {
   }
 }
 
-void GlRenderer::UseBatch(TextureId texture, bool blended, const PixelRect& clip) {
-  const bool same =
-      batch_.texture == texture && batch_.blended == blended && SameClip(batch_.clip, clip);
+void GlRenderer::UseBatch(TextureId texture, const PixelRect& clip) {
+  const bool same = batch_.texture == texture && SameClip(batch_.clip, clip);
   if (!same || vertices_.size() + 4 > kMaxBatchVertices) Flush();
-  batch_ = BatchKey{texture, blended, clip};
+  batch_ = BatchKey{texture, clip};
 }
 
 void GlRenderer::AddQuad(const Quad& quad, const TexCoords& uv, const DrawState& state) {
-  const std::uint8_t r = ColourByte(state.red);
-  const std::uint8_t g = ColourByte(state.green);
-  const std::uint8_t b = ColourByte(state.blue);
-  // Solid drawing ignores alpha; the texel's alpha still masks.
+  // Solid drawing ignores the alpha set; the picture's own still blends its
+  // edges and leaves its transparent texels out.
   const std::uint8_t a = state.blend == BLEND_ALPHA ? AlphaByte(state.alpha) : 255;
+  const std::uint8_t r = TimesAlpha(ColourByte(state.red), a);
+  const std::uint8_t g = TimesAlpha(ColourByte(state.green), a);
+  const std::uint8_t b = TimesAlpha(ColourByte(state.blue), a);
   const Vertex top_left{quad[0].x, quad[0].y, uv.u0, uv.v0, r, g, b, a};
   const Vertex top_right{quad[1].x, quad[1].y, uv.u1, uv.v0, r, g, b, a};
   const Vertex bottom_right{quad[2].x, quad[2].y, uv.u1, uv.v1, r, g, b, a};
@@ -205,7 +218,6 @@ void GlRenderer::AddQuad(const Quad& quad, const TexCoords& uv, const DrawState&
 void GlRenderer::Flush() {
   if (vertices_.empty()) return;
   ApplyTexture(batch_.texture);
-  ApplyBlend(batch_.blended);
   ApplyClip(batch_.clip);
   if (arrays_at_ != vertices_.data()) {  // pointed again only when the vector moved
     arrays_at_ = vertices_.data();
@@ -232,21 +244,6 @@ void GlRenderer::ApplyTexture(TextureId texture) {
     glBindTexture(GL_TEXTURE_2D, texture);
     bound_texture_ = texture;
   }
-}
-
-// Solid drawing writes every texel whose alpha is not 0 as it is (masked
-// texels are skipped by the alpha test); alpha drawing blends, where a
-// transparent texel leaves the pixel as it was anyway.
-void GlRenderer::ApplyBlend(bool blended) {
-  if (blending_ == blended) return;
-  if (blended) {
-    glEnable(GL_BLEND);
-    glDisable(GL_ALPHA_TEST);
-  } else {
-    glDisable(GL_BLEND);
-    glEnable(GL_ALPHA_TEST);
-  }
-  blending_ = blended;
 }
 
 void GlRenderer::ApplyClip(const PixelRect& clip) {
@@ -280,8 +277,9 @@ TextureId GlRenderer::CreateTexture(const Rgba8Image& image, int flags) {
   if ((flags & IMAGE_MIPMAPPED) != 0) {
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
   }
+  const Rgba8Image premultiplied = Premultiplied(image);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               image.pixels.data());
+               premultiplied.pixels.data());
   if (glGetError() != GL_NO_ERROR) {  // too large, or out of memory
     glDeleteTextures(1, &name);
     bound_texture_ = 0;

@@ -1,7 +1,7 @@
 // gl_renderer.h -- draws the platform's draw calls with OpenGL 2.1 (fixed
 // pipeline, client vertex arrays), batching consecutive quads that share a
-// texture (or none), a blend mode and a clipping rectangle into one
-// glDrawArrays.
+// texture (or none) and a clipping rectangle into one glDrawArrays. Colours
+// are blended with premultiplied alpha.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +46,6 @@ class GlRenderer {
   };
   struct BatchKey {
     TextureId texture = 0;
-    bool blended = false;
     PixelRect clip;
   };
 
@@ -54,10 +53,9 @@ class GlRenderer {
   void DrawImage(const DrawCall& call, const PixelRect& clip);
   void DrawUntextured(const DrawCall& call, const Quad& quad, const PixelRect& clip);
   void DrawText(const DrawCall& call, const PixelRect& clip);
-  void UseBatch(TextureId texture, bool blended, const PixelRect& clip);
+  void UseBatch(TextureId texture, const PixelRect& clip);
   void AddQuad(const Quad& quad, const TexCoords& uv, const DrawState& state);
   void ApplyTexture(TextureId texture);
-  void ApplyBlend(bool blended);
   void ApplyClip(const PixelRect& clip);
   void BuildFontAtlas();
   TexCoords GlyphCoords(int code) const;
@@ -66,7 +64,6 @@ class GlRenderer {
   BatchKey batch_;
   // GL state as last set, to skip redundant calls.
   TextureId bound_texture_ = 0;
-  bool blending_ = false;
   bool texturing_ = true;
   PixelRect applied_clip_{-1, -1, -1, -1};
   const Vertex* arrays_at_ = nullptr;  // where GL's vertex arrays point
