@@ -100,6 +100,17 @@ PixelRect ViewportPixels(const DrawState& state, int display_width, int display_
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
+PixelRect Letterbox(int width, int height, int outer_width, int outer_height) {
+  if (width <= 0 || height <= 0 || outer_width <= 0 || outer_height <= 0) {
+    return {0, 0, std::max(0, outer_width), std::max(0, outer_height)};
+  }
+  const double scale = std::min(static_cast<double>(outer_width) / width,
+                                static_cast<double>(outer_height) / height);
+  const int box_width = std::min(outer_width, static_cast<int>(std::lround(width * scale)));
+  const int box_height = std::min(outer_height, static_cast<int>(std::lround(height * scale)));
+  return {(outer_width - box_width) / 2, (outer_height - box_height) / 2, box_width, box_height};
+}
+
 Point TransformPoint(const DrawState& state, float x, float y, float local_x, float local_y,
                      int display_width, int display_height) {
   const Placement placement(state, display_width, display_height);

@@ -45,6 +45,12 @@ PixelRect ViewportPixels(const DrawState& state, int display_width, int display_
 Point TransformPoint(const DrawState& state, float x, float y, float local_x, float local_y,
                      int display_width, int display_height);
 
+// Where a display of width by height pixels is shown inside an area of
+// another size (a window resized from outside): as large as fits without
+// changing its shape, centred, in the area's whole pixels. The whole area
+// when the shapes agree.
+PixelRect Letterbox(int width, int height, int outer_width, int outer_height);
+
 // The quad of a DrawImage call (its image's size and handle).
 Quad ImageQuad(const DrawCall& call, int display_width, int display_height);
 // The quad of a DrawRect call.

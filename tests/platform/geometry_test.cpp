@@ -68,6 +68,28 @@ TEST(GeometryTest, ViewportIsCutToTheDisplay) {
   EXPECT_EQ(platform::ViewportPixels(state, 1024, 768).height, 0);
 }
 
+TEST(GeometryTest, LetterboxKeepsTheDisplaysShapeCentredInTheWindow) {
+  struct Case {
+    int outer_width, outer_height;
+    platform::PixelRect box;
+  };
+  const Case cases[] = {
+      {1024, 768, {0, 0, 1024, 768}},   // as opened
+      {2048, 1536, {0, 0, 2048, 1536}},  // the same shape, larger
+      {800, 500, {66, 0, 667, 500}},    // wider: bars at the sides
+      {800, 900, {0, 150, 800, 600}},   // taller: bars above and below
+      {1024, 900, {0, 66, 1024, 768}},  // taller at the same width
+      {0, 500, {0, 0, 0, 500}},         // nothing to show in
+  };
+  for (const Case& c : cases) {
+    const platform::PixelRect box = platform::Letterbox(1024, 768, c.outer_width, c.outer_height);
+    EXPECT_EQ(box.x, c.box.x) << c.outer_width << " by " << c.outer_height;
+    EXPECT_EQ(box.y, c.box.y) << c.outer_width << " by " << c.outer_height;
+    EXPECT_EQ(box.width, c.box.width) << c.outer_width << " by " << c.outer_height;
+    EXPECT_EQ(box.height, c.box.height) << c.outer_width << " by " << c.outer_height;
+  }
+}
+
 TEST(GeometryTest, TransformPointScalesThenRotatesClockwiseThenMoves) {
   DrawState state;
   state.scale_x = 2.0f;

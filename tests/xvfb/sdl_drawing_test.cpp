@@ -1,13 +1,14 @@
 // sdl_drawing_test.cpp -- the real backend's drawing, read back from the
 // back buffer: the virtual-screen mapping with bars, images with handle,
 // scale and rotation, the mask colour, clean edges of filtered pictures,
-// rects, lines, text, blend modes, grabbing.
+// rects, lines, text, blend modes, grabbing, a window resized from outside.
+#include <SDL2/SDL_opengl.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -431,6 +432,117 @@ TEST(SdlLines, LinesLieOnTheGridOfRects) {
                           (c.right - c.left + 1) * (c.bottom - c.top + 1)};
       EXPECT_EQ(lit, box) << c.name;
     }
+  }
+  CloseDisplay();
+}
+
+// What the window shows, read from its back buffer past the platform: rows
+// from the top. The platform's own draws must be flushed first (Screen()).
+platform::Rgba8Image WindowPixels(int width, int height) {
+  using ReadPixels = void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+  const auto read = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
+  platform::Rgba8Image bottom_up{width, height,
+                                 std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  read(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.pixels.data());
+  platform::Rgba8Image rows = bottom_up;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  for (int row = 0; row < height; ++row) {
+    std::copy_n(bottom_up.pixels.data() + (height - 1 - row) * row_bytes, row_bytes,
+                rows.pixels.data() + row * row_bytes);
+  }
+  return rows;
+}
+
+// Resizes this program's window as a window manager would, with xdotool,
+// and lets the program see the change.
+void ResizeFromOutside(SDL_Window* window, int width, int height) {
+  const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
+                              " --name '' windowsize %@ " + std::to_string(width) + " " +
+                              std::to_string(height);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (int frame = 0; frame < 50; ++frame) {
+    Flip(0);
+    int now_width = 0;
+    int now_height = 0;
+    SDL_GetWindowSize(window, &now_width, &now_height);
+    if (now_width == width && now_height == height) break;
+    SDL_Delay(10);
+  }
+  Flip(0);
+}
+
+struct ResizeCase {
+  int width, height;
+  int box_x, box_y, box_width, box_height;  // where 1024 by 768 is shown
+};
+
+// A window resized from outside keeps the display the game opened, shown
+// as large as fits with its shape kept, centred between black bars; the
+// pointer reads through the same rectangle, both ways.
+TEST(SdlResizedWindow, KeepsTheDisplayLetterboxedAndThePointerMappedThroughIt) {
+  SKIP_WITHOUT_DISPLAY();
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  const std::vector<ResizeCase> cases = {
+      {800, 500, 66, 0, 667, 500},
+      {800, 900, 0, 150, 800, 600},
+      {1024, 768, 0, 0, 1024, 768},
+  };
+  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  for (const ResizeCase& c : cases) {
+    const std::string name = std::to_string(c.width) + " by " + std::to_string(c.height);
+    ResizeFromOutside(window, c.width, c.height);
+    EXPECT_EQ(DisplayWidth(), 1024) << name;
+    EXPECT_EQ(DisplayHeight(), 768) << name;
+    // The game's mapping; red, with a green top-left quarter.
+    ResetDrawing();
+    SetLogicalSize(640.0f, 480.0f);
+    ClearTo(kRed);
+    SetColor(0, 255, 0);
+    DrawRect(0.0f, 0.0f, 320.0f, 240.0f);
+    ExpectProbes(Screen(), {{5, 5, kGreen}, {500, 370, kGreen}, {520, 390, kRed}, {1020, 765, kRed}},
+                 name + ", grabbed at the display's size");
+    const platform::Rgba8Image shown = WindowPixels(c.width, c.height);
+    const int right = c.box_x + c.box_width;
+    const int bottom = c.box_y + c.box_height;
+    std::vector<Probe> probes = {
+        {c.box_x, c.box_y, kGreen},
+        {c.box_x + c.box_width / 2 - 2, c.box_y + c.box_height / 2 - 2, kGreen},
+        {c.box_x + c.box_width / 2 + 2, c.box_y + c.box_height / 2 + 2, kRed},
+        {right - 1, bottom - 1, kRed},
+    };
+    if (c.box_x > 0) {
+      probes.push_back({c.box_x - 1, c.box_y + 10, kBlack});
+      probes.push_back({0, c.height / 2, kBlack});
+      probes.push_back({right, c.height / 2, kBlack});
+      probes.push_back({c.width - 1, c.height - 1, kBlack});
+    }
+    if (c.box_y > 0) {
+      probes.push_back({c.box_x + 10, c.box_y - 1, kBlack});
+      probes.push_back({c.width / 2, 0, kBlack});
+      probes.push_back({c.width / 2, bottom, kBlack});
+    }
+    ExpectProbes(shown, probes, name + ", in the window");
+
+    // The pointer at the box's centre and over the left or top bar.
+    const double units_per_window_x = 640.0 / c.box_width;
+    const double units_per_window_y = 480.0 / c.box_height;
+    SDL_WarpMouseInWindow(window, c.box_x + c.box_width / 2, c.box_y + c.box_height / 2);
+    Flip(0);
+    EXPECT_NEAR(PointerX(), 320.0, units_per_window_x) << name;
+    EXPECT_NEAR(PointerY(), 240.0, units_per_window_y) << name;
+    SDL_WarpMouseInWindow(window, 0, 0);
+    Flip(0);
+    EXPECT_NEAR(PointerX(), -c.box_x * units_per_window_x, units_per_window_x) << name;
+    EXPECT_NEAR(PointerY(), -c.box_y * units_per_window_y, units_per_window_y) << name;
+    MovePointerTo(160.0f, 120.0f);
+    Flip(0);
+    int window_x = 0;
+    int window_y = 0;
+    SDL_GetMouseState(&window_x, &window_y);
+    EXPECT_NEAR(window_x, c.box_x + c.box_width / 4.0, 1.0) << name;
+    EXPECT_NEAR(window_y, c.box_y + c.box_height / 4.0, 1.0) << name;
   }
   CloseDisplay();
 }

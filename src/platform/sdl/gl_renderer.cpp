@@ -118,7 +118,8 @@ void GlRenderer::SetTarget(int display_width, int display_height, int drawable_w
   display_height_ = display_height;
   drawable_width_ = drawable_width > 0 ? drawable_width : display_width;
   drawable_height_ = drawable_height > 0 ? drawable_height : display_height;
-  glViewport(0, 0, drawable_width_, drawable_height_);
+  box_ = Letterbox(display_width_, display_height_, drawable_width_, drawable_height_);
+  glViewport(box_.x, drawable_height_ - box_.y - box_.height, box_.width, box_.height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   // Display pixels, y downward; a pixel (x, y) covers [x, x + 1) x [y, y + 1).
@@ -153,7 +154,28 @@ void GlRenderer::Draw(const DrawCall& call) {
 void GlRenderer::ClearAll() {
   if (!ready_) return;
   Flush();
-  ApplyClip(PixelRect{0, 0, display_width_, display_height_});
+  ClearToBlack(PixelRect{0, 0, drawable_width_, drawable_height_});
+}
+
+void GlRenderer::FinishFrame() {
+  if (!ready_) return;
+  Flush();
+  // A buffer's old content is not kept across swaps everywhere.
+  const int right = box_.x + box_.width;
+  const int bottom = box_.y + box_.height;
+  if (box_.x > 0) ClearToBlack(PixelRect{0, 0, box_.x, drawable_height_});
+  if (right < drawable_width_) {
+    ClearToBlack(PixelRect{right, 0, drawable_width_ - right, drawable_height_});
+  }
+  if (box_.y > 0) ClearToBlack(PixelRect{0, 0, drawable_width_, box_.y});
+  if (bottom < drawable_height_) {
+    ClearToBlack(PixelRect{0, bottom, drawable_width_, drawable_height_ - bottom});
+  }
+}
+
+void GlRenderer::ClearToBlack(const PixelRect& area) {
+  applied_clip_ = PixelRect{-1, -1, -1, -1};
+  glScissor(area.x, drawable_height_ - area.y - area.height, area.width, area.height);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -250,12 +272,12 @@ void GlRenderer::ApplyClip(const PixelRect& clip) {
   if (SameClip(clip, applied_clip_)) return;
   applied_clip_ = clip;
   // GL counts rows from the bottom of the drawable.
-  const double sx = static_cast<double>(drawable_width_) / display_width_;
-  const double sy = static_cast<double>(drawable_height_) / display_height_;
-  const auto left = static_cast<GLint>(std::lround(clip.x * sx));
-  const auto right = static_cast<GLint>(std::lround((clip.x + clip.width) * sx));
-  const auto top = static_cast<GLint>(std::lround(clip.y * sy));
-  const auto bottom = static_cast<GLint>(std::lround((clip.y + clip.height) * sy));
+  const double sx = static_cast<double>(box_.width) / display_width_;
+  const double sy = static_cast<double>(box_.height) / display_height_;
+  const auto left = box_.x + static_cast<GLint>(std::lround(clip.x * sx));
+  const auto right = box_.x + static_cast<GLint>(std::lround((clip.x + clip.width) * sx));
+  const auto top = box_.y + static_cast<GLint>(std::lround(clip.y * sy));
+  const auto bottom = box_.y + static_cast<GLint>(std::lround((clip.y + clip.height) * sy));
   glScissor(left, drawable_height_ - bottom, right - left, bottom - top);
 }
 
@@ -303,28 +325,60 @@ Rgba8Image GlRenderer::ReadBack(int x, int y, int width, int height) {
   Rgba8Image out = OpaqueBlack(width, height);
   if (!ready_ || out.pixels.empty()) return out;
   Flush();
-  // The part of the rectangle inside the buffer.
+  // The part of the rectangle inside the display.
   const int left = std::max(x, 0);
   const int top = std::max(y, 0);
-  const int right = std::min(x + out.width, drawable_width_);
-  const int bottom = std::min(y + out.height, drawable_height_);
+  const int right = std::min(x + out.width, display_width_);
+  const int bottom = std::min(y + out.height, display_height_);
   if (right <= left || bottom <= top) return out;
-  const int inside_width = right - left;
-  const int inside_height = bottom - top;
-  std::vector<std::uint8_t> rows(static_cast<std::size_t>(inside_width) * inside_height * 4);
-  glReadBuffer(GL_BACK);
-  glReadPixels(left, drawable_height_ - bottom, inside_width, inside_height, GL_RGBA,
-               GL_UNSIGNED_BYTE, rows.data());
-  const std::size_t row_bytes = static_cast<std::size_t>(inside_width) * 4;
-  for (int row = 0; row < inside_height; ++row) {
-    // GL's first row is the bottom one.
-    const std::uint8_t* source = rows.data() + (inside_height - 1 - row) * row_bytes;
-    std::uint8_t* target = out.pixels.data() +
-                           ((static_cast<std::size_t>(top - y + row) * out.width) + (left - x)) * 4;
-    std::memcpy(target, source, row_bytes);
-    for (std::size_t i = 3; i < row_bytes; i += 4) target[i] = 255;
+  auto target = [&](int display_x, int display_y) {
+    return out.pixels.data() +
+           ((static_cast<std::size_t>(display_y - y) * out.width) + (display_x - x)) * 4;
+  };
+  if (box_.width == display_width_ && box_.height == display_height_) {
+    const int inside_width = right - left;
+    const std::vector<std::uint8_t> rows =
+        ReadDrawable(PixelRect{box_.x + left, box_.y + top, inside_width, bottom - top});
+    const std::size_t row_bytes = static_cast<std::size_t>(inside_width) * 4;
+    for (int row = top; row < bottom; ++row) {
+      std::memcpy(target(left, row), rows.data() + (row - top) * row_bytes, row_bytes);
+    }
+  } else {
+    // Shown scaled: each display pixel reads the drawable's pixel under its centre.
+    const std::vector<std::uint8_t> rows = ReadDrawable(box_);
+    auto source = [](int at, int size, int box_size) {
+      return std::min(box_size - 1, static_cast<int>((at + 0.5) * box_size / size));
+    };
+    for (int row = top; row < bottom; ++row) {
+      const int from_row = source(row, display_height_, box_.height);
+      for (int column = left; column < right; ++column) {
+        const int from_column = source(column, display_width_, box_.width);
+        std::memcpy(target(column, row),
+                    rows.data() + (static_cast<std::size_t>(from_row) * box_.width + from_column) * 4,
+                    4);
+      }
+    }
+  }
+  for (int row = top; row < bottom; ++row) {
+    std::uint8_t* line = target(left, row);
+    for (int i = 3; i < (right - left) * 4; i += 4) line[i] = 255;
   }
   return out;
+}
+
+// Rows from the top, of an area in drawable pixels from the top-left corner.
+std::vector<std::uint8_t> GlRenderer::ReadDrawable(const PixelRect& area) const {
+  const std::size_t row_bytes = static_cast<std::size_t>(area.width) * 4;
+  std::vector<std::uint8_t> bottom_up(row_bytes * area.height);
+  glReadBuffer(GL_BACK);
+  glReadPixels(area.x, drawable_height_ - area.y - area.height, area.width, area.height, GL_RGBA,
+               GL_UNSIGNED_BYTE, bottom_up.data());
+  std::vector<std::uint8_t> rows(bottom_up.size());
+  for (int row = 0; row < area.height; ++row) {
+    std::memcpy(rows.data() + row * row_bytes,
+                bottom_up.data() + (area.height - 1 - row) * row_bytes, row_bytes);
+  }
+  return rows;
 }
 
 // Unfiltered, so every glyph pixel stays a sharp square at any scale.

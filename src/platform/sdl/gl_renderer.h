@@ -21,19 +21,22 @@ class GlRenderer {
   bool ready() const { return ready_; }
 
   // The display's size in pixels (what draw calls are mapped to) and the
-  // size of the drawable it is shown on.
+  // size of the drawable it is shown on, letterboxed when the shapes differ.
   void SetTarget(int display_width, int display_height, int drawable_width, int drawable_height);
 
   void Draw(const DrawCall& call);
-  // Clears the whole display to black.
+  // Clears the whole drawable to black.
   void ClearAll();
   // Sends the pending quads to GL.
   void Flush();
+  // Before a swap: flushes, and blackens the bars around a letterboxed display.
+  void FinishFrame();
 
   TextureId CreateTexture(const Rgba8Image& image, int flags);
   void DestroyTexture(TextureId texture);
 
   // Display pixels from the top-left corner; black and opaque beyond the edge.
+  // Of a display shown scaled, the pixels shown nearest each one.
   Rgba8Image ReadBack(int x, int y, int width, int height);
 
  private:
@@ -57,6 +60,8 @@ class GlRenderer {
   void AddQuad(const Quad& quad, const TexCoords& uv, const DrawState& state);
   void ApplyTexture(TextureId texture);
   void ApplyClip(const PixelRect& clip);
+  void ClearToBlack(const PixelRect& area);  // in drawable pixels
+  std::vector<std::uint8_t> ReadDrawable(const PixelRect& area) const;
   void BuildFontAtlas();
   TexCoords GlyphCoords(int code) const;
 
@@ -72,6 +77,7 @@ class GlRenderer {
   int display_height_ = 0;
   int drawable_width_ = 0;
   int drawable_height_ = 0;
+  PixelRect box_;  // where the display is shown in the drawable
   bool ready_ = false;
 };
 

@@ -204,8 +204,13 @@ class SdlBackend final : public Backend {
   void BlankBothBuffers();
   void SetSwapInterval(int interval);
   void HandleWindowEvent(const SDL_WindowEvent& event, InputSink& sink, bool& close_sent);
-  // Window coordinates per display pixel, along x and y.
-  void WindowScale(float& x, float& y) const;
+  // Where the display is shown in the window (letterboxed when the window
+  // was resized from outside): its top-left corner in window coordinates,
+  // and window coordinates per display pixel.
+  struct WindowPlacement {
+    float left, top, scale_x, scale_y;
+  };
+  WindowPlacement PlaceInWindow() const;
   SDL_DisplayMode DesktopMode() const;
   void OpenAudio();
   void Shutdown();
@@ -412,7 +417,7 @@ void SdlBackend::Present(int sync) {
     return;
   }
   // Rendered before any wait, so the swap only shows the frame.
-  renderer_.Flush();
+  renderer_.FinishFrame();
   glFlush();
   if (sync == 0) {
     SetSwapInterval(0);
@@ -464,13 +469,11 @@ void SdlBackend::PumpEvents(InputSink& sink) {
         break;
       }
       case SDL_MOUSEMOTION: {
-        float scale_x = 1.0f;
-        float scale_y = 1.0f;
-        WindowScale(scale_x, scale_y);
-        sink.OnMouseMotion(static_cast<float>(event.motion.x) / scale_x,
-                           static_cast<float>(event.motion.y) / scale_y,
-                           static_cast<float>(event.motion.xrel) / scale_x,
-                           static_cast<float>(event.motion.yrel) / scale_y);
+        const WindowPlacement shown = PlaceInWindow();
+        sink.OnMouseMotion((static_cast<float>(event.motion.x) - shown.left) / shown.scale_x,
+                           (static_cast<float>(event.motion.y) - shown.top) / shown.scale_y,
+                           static_cast<float>(event.motion.xrel) / shown.scale_x,
+                           static_cast<float>(event.motion.yrel) / shown.scale_y);
         break;
       }
       case SDL_MOUSEWHEEL: {
@@ -508,24 +511,25 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& event, InputSink& sink
   }
 }
 
-void SdlBackend::WindowScale(float& x, float& y) const {
-  x = 1.0f;
-  y = 1.0f;
-  if (window_ == nullptr || width_ <= 0 || height_ <= 0) return;
+SdlBackend::WindowPlacement SdlBackend::PlaceInWindow() const {
+  const WindowPlacement plain{0.0f, 0.0f, 1.0f, 1.0f};
+  if (window_ == nullptr || width_ <= 0 || height_ <= 0) return plain;
   int window_width = 0;
   int window_height = 0;
   SDL_GetWindowSize(window_, &window_width, &window_height);
-  if (window_width > 0) x = static_cast<float>(window_width) / static_cast<float>(width_);
-  if (window_height > 0) y = static_cast<float>(window_height) / static_cast<float>(height_);
+  if (window_width <= 0 || window_height <= 0) return plain;
+  const PixelRect box = Letterbox(width_, height_, window_width, window_height);
+  return {static_cast<float>(box.x), static_cast<float>(box.y),
+          static_cast<float>(box.width) / static_cast<float>(width_),
+          static_cast<float>(box.height) / static_cast<float>(height_)};
 }
 
 void SdlBackend::WarpPointer(float pixel_x, float pixel_y) {
   if (!open_) return;
-  float scale_x = 1.0f;
-  float scale_y = 1.0f;
-  WindowScale(scale_x, scale_y);
-  SDL_WarpMouseInWindow(window_, static_cast<int>(std::lround(pixel_x * scale_x)),
-                        static_cast<int>(std::lround(pixel_y * scale_y)));
+  const WindowPlacement shown = PlaceInWindow();
+  SDL_WarpMouseInWindow(window_,
+                        static_cast<int>(std::lround(shown.left + pixel_x * shown.scale_x)),
+                        static_cast<int>(std::lround(shown.top + pixel_y * shown.scale_y)));
 }
 
 SDL_DisplayMode SdlBackend::DesktopMode() const {
