@@ -179,8 +179,7 @@ bool QuadMeetsOpaque(const PlacedImage& grid, const Point (&quad)[4]) {
   for (int row = first_row; row <= last_row; ++row) {
     double min_x = 0.0;
     double max_x = 0.0;
-    SliceXRange(quad, std::max(min_y, static_cast<double>(row)),
-                std::min(max_y, static_cast<double>(row) + 1.0), min_x, max_x);
+    SliceXRange(quad, row, row + 1.0, min_x, max_x);
     int first = 0;
     int last = 0;
     if (!CellsMeeting(min_x, max_x, grid.width, first, last)) continue;

@@ -75,6 +75,8 @@ TEST(CollideTest, ADotInsideARingTouchesOnlyTheRingsPixels) {
         {
             {"in the hole", at_origin, {2, 2, 0, 1, 1}, 0},
             {"hole corner", at_origin, {1, 1, 0, 1, 1}, 0},
+            {"in the hole against the right side", at_origin, {3, 2, 0, 1, 1}, 0},
+            {"in the hole against the bottom", at_origin, {2, 3, 0, 1, 1}, 0},
             {"left side", at_origin, {0, 2, 0, 1, 1}, 1},
             {"corner", at_origin, {4, 4, 0, 1, 1}, 1},
             {"just beside", at_origin, {5, 2, 0, 1, 1}, 0},
