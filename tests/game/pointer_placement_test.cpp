@@ -30,33 +30,34 @@ class PointerPlacement : public GameTest, public ::testing::WithParamInterface<S
   }
 
   // Puts the user's pointer on a pixel, reads the game position there, puts
-  // the pointer back at it and checks both the pixel and the reading.
-  void RoundTrip(int column, int row) {
+  // the pointer back at it; true when it lands on that pixel and reads the same.
+  bool RoundTrip(int column, int row) {
     backend_->QueueMouseMove(static_cast<float>(column), static_cast<float>(row));
     const float x = VMouseX();
     const float y = VMouseY();
     MovePointerToGame(x, y);
-    ASSERT_EQ(backend_->last_warp().x, static_cast<float>(column)) << "row " << row;
-    ASSERT_EQ(backend_->last_warp().y, static_cast<float>(row)) << "column " << column;
-    ASSERT_EQ(VMouseX(), x) << "column " << column;
-    ASSERT_EQ(VMouseY(), y) << "row " << row;
+    return backend_->last_warp().x == static_cast<float>(column) &&
+           backend_->last_warp().y == static_cast<float>(row) && VMouseX() == x &&
+           VMouseY() == y;
   }
 };
 
 TEST_P(PointerPlacement, EveryColumnReadsBack) {
   const Screen s = GetParam();
+  int misses = 0;
   for (int column = 0; column < s.width; ++column) {
-    RoundTrip(column, s.height / 2);
-    if (HasFatalFailure()) return;
+    if (!RoundTrip(column, s.height / 2) && misses++ == 0) ADD_FAILURE() << "column " << column;
   }
+  EXPECT_EQ(misses, 0) << "of " << s.width << " columns";
 }
 
 TEST_P(PointerPlacement, EveryRowReadsBack) {
   const Screen s = GetParam();
+  int misses = 0;
   for (int row = 0; row < s.height; ++row) {
-    RoundTrip(s.width / 2, row);
-    if (HasFatalFailure()) return;
+    if (!RoundTrip(s.width / 2, row) && misses++ == 0) ADD_FAILURE() << "row " << row;
   }
+  EXPECT_EQ(misses, 0) << "of " << s.height << " rows";
 }
 
 // A position between pixels goes to the nearest one.

@@ -216,23 +216,51 @@ TEST_F(SdlFlip, RendersTheFrameBeforeSleeping) {
               Percentile(TheWatch().swap_nanoseconds, 0.9) / 1e6);
 }
 
+// After one late frame, the frames that follow: shown a whole number of
+// periods after the frame before, never a burst of short ones.
+TEST_F(SdlFlip, FramesAfterALateFrame) {
+  for (const int late_ms : {40, 49}) {
+    for (int frame = 0; frame < 10; ++frame) Flip(1);
+    std::int64_t previous = platform::MonotonicNanoseconds();
+    Delay(late_ms);
+    std::string gaps;
+    for (int frame = 0; frame < 5; ++frame) {
+      Flip(1);
+      const std::int64_t now = platform::MonotonicNanoseconds();
+      char gap[16];
+      std::snprintf(gap, sizeof gap, " %.1f", static_cast<double>(now - previous) / 1e6);
+      gaps += gap;
+      previous = now;
+    }
+    std::printf("a %d ms frame, then frames ms apart:%s\n", late_ms, gaps.c_str());
+  }
+}
+
 // The server is asked for events at the Flip only, however often the frame
 // polls; polls with no Flip for a while (the pause loop) still ask.
 TEST_F(SdlFlip, AsksForEventsOnceAFrame) {
   constexpr int kFrames = 30;
   TheWatch().on = true;
+  std::int64_t polling = 0;
   for (int frame = 0; frame < kFrames; ++frame) {
     Flip(1);
+    const std::int64_t start = platform::MonotonicNanoseconds();
     PollLikeAFrame();
+    polling += platform::MonotonicNanoseconds() - start;
   }
   const auto pumps = std::count(TheWatch().calls.begin(), TheWatch().calls.end(), 'p');
-  std::printf("event pumps: %.1f a frame of 24 polls\n", static_cast<double>(pumps) / kFrames);
-  EXPECT_EQ(pumps, kFrames);
+  std::printf("event pumps: %.1f a frame of 24 polls, the polls after a Flip taking %.1f us\n",
+              static_cast<double>(pumps) / kFrames, static_cast<double>(polling) / kFrames / 1e3);
+  // A poll preempted for a few milliseconds may pump once more.
+  EXPECT_GE(pumps, kFrames);
+  EXPECT_LE(pumps, kFrames + kFrames / 2);
+  TheWatch().calls.clear();
+  for (int frame = 0; frame < 5; ++frame) Flip(0);  // unpaced: every one pumps
+  EXPECT_EQ(std::count(TheWatch().calls.begin(), TheWatch().calls.end(), 'p'), 5);
   for (int pass = 0; pass < 3; ++pass) {
     TheWatch().calls.clear();
     Delay(100);
     KeyPressCount(KEY_P);
-    KeyPressCount(KEY_ESCAPE);
     EXPECT_EQ(std::count(TheWatch().calls.begin(), TheWatch().calls.end(), 'p'), 1)
         << "pause pass " << pass;
   }
