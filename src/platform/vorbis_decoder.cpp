@@ -156,16 +156,30 @@ bool FormatInRange(const vorbis_info* info) {
          info->rate >= kMinSourceRate && info->rate <= kMaxSourceRate;
 }
 
-// Reads the whole stream at its own rate. Stops at the end, at a read
-// error, after too many holes in a row, at the length cap, or where a
-// chained stream changes to a format we cannot append.
-SampleBuffer DecodeAtSourceRate(OggVorbis_File* file, long rate) {
+// The frames worth making room for at once: what the stream says it holds,
+// within the caps. One whose length cannot be told gets room as it grows.
+std::size_t ExpectedFrames(OggVorbis_File* file, const vorbis_info& format) {
+  const ogg_int64_t total = ov_pcm_total(file, -1);
+  if (total <= 0) return 0;
+  const std::size_t cap = std::min(
+      static_cast<std::size_t>(kMaxSoundSeconds) * static_cast<std::size_t>(format.rate),
+      kMaxDecodedSamples / static_cast<std::size_t>(format.channels));
+  return std::min(static_cast<std::size_t>(total), cap);
+}
+
+// Reads the stream at its own rate. Stops at the end, at a read error,
+// after too many holes in a row, at the length or decoding-work cap, or
+// where a chained stream changes to a format we cannot append.
+SampleBuffer DecodeAtSourceRate(OggVorbis_File* file, const vorbis_info& format) {
   constexpr int kReadFrames = 4096;
+  const long rate = format.rate;
   const auto max_frames =
       static_cast<std::size_t>(kMaxSoundSeconds) * static_cast<std::size_t>(rate);
   SampleBuffer out;
+  out.reserve(2 * ExpectedFrames(file, format));
+  std::size_t decoded = 0;  // samples, all channels together
   int holes = 0;
-  while (out.size() / 2 < max_frames) {
+  while (out.size() / 2 < max_frames && decoded < kMaxDecodedSamples) {
     const auto wanted =
         static_cast<int>(std::min<std::size_t>(kReadFrames, max_frames - out.size() / 2));
     float** pcm = nullptr;
@@ -179,7 +193,12 @@ SampleBuffer DecodeAtSourceRate(OggVorbis_File* file, long rate) {
     holes = 0;
     const vorbis_info* info = ov_info(file, link);
     if (!FormatInRange(info) || info->rate != rate) break;
-    AppendAsStereo(pcm, info->channels, static_cast<std::size_t>(got), out);
+    const std::size_t frames =
+        std::min(static_cast<std::size_t>(got),
+                 (kMaxDecodedSamples - decoded) / static_cast<std::size_t>(info->channels));
+    if (frames == 0) break;
+    AppendAsStereo(pcm, info->channels, frames, out);
+    decoded += frames * static_cast<std::size_t>(info->channels);
   }
   return out;
 }
@@ -199,11 +218,14 @@ SampleBuffer ResampleStereo(SampleBuffer samples, int from_rate, int to_rate) {
   // held down by over 120 dB, with the filter's delay taken out.
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  // One thread: libsoxr would otherwise share the work out over every core,
+  // which costs far more than it saves on sounds this short.
+  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
   SampleBuffer out(2 * out_frames);
   std::size_t made = 0;
   const soxr_error_t error =
       soxr_oneshot(from_rate, to_rate, 2, samples.data(), in_frames, nullptr, out.data(),
-                   out_frames, &made, &io, &quality, nullptr);
+                   out_frames, &made, &io, &quality, &runtime);
   if (error != nullptr) return {};
   out.resize(2 * made);
   return out;
@@ -216,8 +238,8 @@ SampleBuffer DecodeOggVorbis(std::span<const std::uint8_t> bytes, int output_rat
   if (!file.open()) return {};
   const vorbis_info* info = ov_info(file.get(), -1);
   if (!FormatInRange(info)) return {};
-  const long rate = info->rate;
-  return ResampleStereo(DecodeAtSourceRate(file.get(), rate), static_cast<int>(rate), output_rate);
+  return ResampleStereo(DecodeAtSourceRate(file.get(), *info), static_cast<int>(info->rate),
+                        output_rate);
 }
 
 SampleBuffer DecodeOggVorbisFile(const std::string& path, int output_rate) {

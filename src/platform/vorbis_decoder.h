@@ -2,6 +2,7 @@
 // interleaved stereo float frames at the rate the audio device plays.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,11 +15,15 @@ namespace platform {
 // when no device is open.
 constexpr int kPreferredAudioRate = 44100;
 
-// Limits that keep a corrupt or hostile file from costing much.
+// Limits that keep a corrupt or hostile file from costing much. A sound is
+// cut after kMaxSoundSeconds, or sooner once kMaxDecodedSamples samples
+// (all channels together, at the file's own rate) are decoded: that is 20 s
+// of stereo at 48 kHz, but 1.25 s of 8 channels at 192 kHz.
 constexpr int kMaxSourceChannels = 8;
 constexpr int kMinSourceRate = 8000;
 constexpr int kMaxSourceRate = 192000;
-constexpr int kMaxSoundSeconds = 60;
+constexpr int kMaxSoundSeconds = 20;
+constexpr std::size_t kMaxDecodedSamples = 20u * 48000u * 2u;
 constexpr int kMaxConsecutiveHoles = 16;
 constexpr std::size_t kMaxSoundFileBytes = 32u << 20;
 

@@ -117,7 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"tests/data/tone_mono_22050.ogg", 44100, 10000},
                     LengthCase{"tests/data/tone_mono_22050.ogg", 48000, 10884},
                     LengthCase{"tests/data/tone_stereo_44100.ogg", 44100, 4410},
-                    LengthCase{"tests/data/tone_stereo_44100.ogg", 22050, 2205}));
+                    LengthCase{"tests/data/tone_stereo_44100.ogg", 22050, 2205},
+                    // cut by the decoding work: 1,920,000 samples of 8 channels
+                    LengthCase{"tests/data/silence_8ch_192000.ogg", 192000, 240000},
+                    LengthCase{"tests/data/silence_8ch_192000.ogg", 44100, 55125},
+                    // cut at 20 s
+                    LengthCase{"tests/data/tone_mono_8000_25s.ogg", 8000, 160000},
+                    LengthCase{"tests/data/tone_mono_8000_25s.ogg", 44100, 882000}));
 
 TEST(DecodeTest, MonoPlaysTheSameOnBothSides) {
   const SampleBuffer samples = DecodeOggVorbisFile(SourcePath("tests/data/tone_mono_22050.ogg"), 44100);
