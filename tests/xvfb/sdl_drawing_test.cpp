@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "embedded_files.h"
@@ -436,14 +437,42 @@ TEST(SdlLines, LinesLieOnTheGridOfRects) {
   CloseDisplay();
 }
 
-// What the window shows, read from its back buffer past the platform: rows
-// from the top. The platform's own draws must be flushed first (Screen()).
+// GL entry points the tests call past the platform, to see what the window
+// shows and to leave stale pixels where the platform must paint.
+struct RawGl {
+  void (*read_buffer)(GLenum) = nullptr;
+  void (*read_pixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
+  void (*get_integers)(GLenum, GLint*) = nullptr;
+  void (*scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
+  void (*clear_colour)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
+  void (*clear)(GLbitfield) = nullptr;
+};
+
+const RawGl& Gl() {
+  static const RawGl gl = [] {
+    RawGl loaded;
+    auto load = [](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+          SDL_GL_GetProcAddress(name));
+    };
+    load(loaded.read_buffer, "glReadBuffer");
+    load(loaded.read_pixels, "glReadPixels");
+    load(loaded.get_integers, "glGetIntegerv");
+    load(loaded.scissor, "glScissor");
+    load(loaded.clear_colour, "glClearColor");
+    load(loaded.clear, "glClear");
+    return loaded;
+  }();
+  return gl;
+}
+
+// What the window shows: its back buffer read just after a swap, which
+// Mesa's software GL keeps as it was shown. Rows from the top.
 platform::Rgba8Image WindowPixels(int width, int height) {
-  using ReadPixels = void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
-  const auto read = reinterpret_cast<ReadPixels>(SDL_GL_GetProcAddress("glReadPixels"));
-  platform::Rgba8Image bottom_up{width, height,
-                                 std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
-  read(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.pixels.data());
+  platform::Rgba8Image bottom_up{
+      width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  Gl().read_buffer(GL_BACK);
+  Gl().read_pixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.pixels.data());
   platform::Rgba8Image rows = bottom_up;
   const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
   for (int row = 0; row < height; ++row) {
@@ -451,6 +480,17 @@ platform::Rgba8Image WindowPixels(int width, int height) {
                 rows.pixels.data() + row * row_bytes);
   }
   return rows;
+}
+
+// White over the whole back buffer, bars included, as a buffer that kept
+// an old frame would hold; the platform's scissor is left as it was.
+void StaleWhiteEverywhere(int width, int height) {
+  GLint box[4] = {0, 0, 0, 0};
+  Gl().get_integers(GL_SCISSOR_BOX, box);
+  Gl().scissor(0, 0, width, height);
+  Gl().clear_colour(1.0f, 1.0f, 1.0f, 1.0f);
+  Gl().clear(GL_COLOR_BUFFER_BIT);
+  Gl().scissor(box[0], box[1], box[2], box[3]);
 }
 
 // Resizes this program's window as a window manager would, with xdotool,
@@ -495,14 +535,21 @@ TEST(SdlResizedWindow, KeepsTheDisplayLetterboxedAndThePointerMappedThroughIt) {
     ResizeFromOutside(window, c.width, c.height);
     EXPECT_EQ(DisplayWidth(), 1024) << name;
     EXPECT_EQ(DisplayHeight(), 768) << name;
-    // The game's mapping; red, with a green top-left quarter.
+    // The game's mapping; red, with a green top-left quarter and a blue
+    // tenth of the width in the bottom-right corner.
+    StaleWhiteEverywhere(c.width, c.height);
     ResetDrawing();
     SetLogicalSize(640.0f, 480.0f);
     ClearTo(kRed);
     SetColor(0, 255, 0);
     DrawRect(0.0f, 0.0f, 320.0f, 240.0f);
-    ExpectProbes(Screen(), {{5, 5, kGreen}, {500, 370, kGreen}, {520, 390, kRed}, {1020, 765, kRed}},
+    SetColor(0, 0, 255);
+    DrawRect(576.0f, 432.0f, 64.0f, 48.0f);
+    ExpectProbes(Screen(),
+                 {{5, 5, kGreen}, {500, 370, kGreen}, {520, 390, kRed}, {1020, 765, kBlue},
+                  {900, 680, kRed}},
                  name + ", grabbed at the display's size");
+    Flip(0);
     const platform::Rgba8Image shown = WindowPixels(c.width, c.height);
     const int right = c.box_x + c.box_width;
     const int bottom = c.box_y + c.box_height;
@@ -510,7 +557,9 @@ TEST(SdlResizedWindow, KeepsTheDisplayLetterboxedAndThePointerMappedThroughIt) {
         {c.box_x, c.box_y, kGreen},
         {c.box_x + c.box_width / 2 - 2, c.box_y + c.box_height / 2 - 2, kGreen},
         {c.box_x + c.box_width / 2 + 2, c.box_y + c.box_height / 2 + 2, kRed},
-        {right - 1, bottom - 1, kRed},
+        {right - c.box_width / 20, bottom - c.box_height / 20, kBlue},
+        {right - c.box_width / 8, bottom - c.box_height / 8, kRed},
+        {right - 1, bottom - 1, kBlue},
     };
     if (c.box_x > 0) {
       probes.push_back({c.box_x - 1, c.box_y + 10, kBlack});
