@@ -62,23 +62,14 @@ std::size_t ReadMemory(void* destination, std::size_t size, std::size_t count, v
   return items;
 }
 
-int SeekMemory(void* source, ogg_int64_t offset, int whence) {
-  auto& reader = *static_cast<MemoryReader*>(source);
-  const auto size = static_cast<ogg_int64_t>(reader.bytes.size());
-  ogg_int64_t base = 0;
-  if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(reader.position);
-  if (whence == SEEK_END) base = size;
-  const ogg_int64_t target = base + offset;
-  if (target < 0 || target > size) return -1;
-  reader.position = static_cast<std::size_t>(target);
-  return 0;
-}
-
 long TellMemory(void* source) {
   return static_cast<long>(static_cast<MemoryReader*>(source)->position);
 }
 
-const ov_callbacks kMemoryCallbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
+// No seeking: libvorbisfile then reads a chained stream one link after
+// another as it plays, instead of first hunting through the whole file for
+// its links (a walk that leaks on some broken links).
+const ov_callbacks kMemoryCallbacks = {ReadMemory, nullptr, nullptr, TellMemory};
 
 // Closes an opened file on every way out.
 class OpenVorbisFile {
@@ -246,18 +237,6 @@ class StereoResampler {
 
 // --- decoding ----------------------------------------------------------------
 
-// The frames at the source's rate worth making room for at once: what the
-// stream says it holds, within the caps. One whose length cannot be told
-// gets room as it grows.
-std::size_t ExpectedFrames(OggVorbis_File* file, const vorbis_info& format) {
-  const ogg_int64_t total = ov_pcm_total(file, -1);
-  if (total <= 0) return 0;
-  const std::size_t cap = std::min(
-      static_cast<std::size_t>(kMaxSoundSeconds) * static_cast<std::size_t>(format.rate),
-      kMaxDecodedSamples / static_cast<std::size_t>(format.channels));
-  return std::min(static_cast<std::size_t>(total), cap);
-}
-
 // Reads the stream and resamples it as it goes. Stops at the end, at a read
 // error, after too many holes in a row, at the length or decoding-work cap,
 // or where a chained stream changes to a format we cannot append.
@@ -268,8 +247,6 @@ SampleBuffer Decode(OggVorbis_File* file, const vorbis_info& format, int output_
       static_cast<std::size_t>(kMaxSoundSeconds) * static_cast<std::size_t>(rate);
   StereoResampler resampler(static_cast<int>(rate), output_rate);
   SampleBuffer out;
-  out.reserve(2 * (FramesAt(ExpectedFrames(file, format), static_cast<int>(rate), output_rate) +
-                   2 * kResampleSpare));
   SampleBuffer piece;
   piece.reserve(2 * kReadFrames);
   std::size_t frames_read = 0;
