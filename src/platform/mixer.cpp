@@ -21,10 +21,6 @@ float ClampOrLow(float value, float low, float high) {
 // no longer add up exactly over the limiter's window.
 constexpr float kLoudestLimited = 1048576.0f;
 
-// Once the release is this close to 1 it is 1: the rest is below what a
-// float gain can hold.
-constexpr double kReleaseSnap = 1.0 / 16777216.0;
-
 }  // namespace
 
 void Limiter::Reset() {
@@ -44,8 +40,9 @@ float Limiter::ReleasedGain(float peak) {
     needed = kCeiling / peak;
     if (needed * peak > kCeiling) needed = std::nextafter(needed, 0.0f);
   }
+  // In double precision the release stops short of 1 by less than a float
+  // can tell, so the gain given out comes back to exactly 1.
   release_ += (1.0 - release_) / kReleaseFrames;
-  if (1.0 - release_ < kReleaseSnap) release_ = 1.0;
   release_ = std::min(release_, static_cast<double>(needed));
   return static_cast<float>(release_);
 }

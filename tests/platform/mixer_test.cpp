@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -362,7 +363,33 @@ TEST(LimiterTest, TheGainEasesDownAndBackToOne) {
         << frame;
     previous = gain;
   }
+  // The release: what the gain lacks shrinks by 1/kReleaseFrames a frame,
+  // from the end of the burst and its window.
+  constexpr int kReleased = kBurstStart + kBurstFrames + 2 * Limiter::kLookaheadFrames;
+  for (const int after : {Limiter::kReleaseFrames, 4 * Limiter::kReleaseFrames}) {
+    const int i = kReleased + after + kDelay - kBurstStart;
+    const double lack = (1.0 - needed) * std::pow(1.0 - 1.0 / Limiter::kReleaseFrames, after);
+    EXPECT_NEAR(out[2 * i + 1] / kPilot, 1.0 - lack, 0.01) << after << " frames on";
+  }
   EXPECT_EQ(out[2 * (kFrames - 1) + 1], kPilot);
+}
+
+// A frame of the sum that is not a number is silence; the frames around it
+// pass as they are.
+TEST(LimiterTest, FramesThatAreNotNumbersAreSilent) {
+  SampleBuffer odd(2 * 40, 0.0f);
+  odd[2 * 10] = std::nanf("");
+  odd[2 * 20 + 1] = std::numeric_limits<float>::infinity();
+  odd[2 * 30] = -std::numeric_limits<float>::infinity();
+  Mixer mixer;
+  mixer.Start(std::make_shared<const SampleBuffer>(2 * 40, 0.5f), 1.0f, -1.0f);
+  mixer.Start(std::make_shared<const SampleBuffer>(std::move(odd)), 1.0f, 0.0f);
+  const std::vector<float> out = Heard(mixer, 40);
+  for (int i = 0; i < 40; ++i) {
+    const bool silent = i == 10 || i == 20 || i == 30;
+    EXPECT_EQ(out[2 * i], silent ? 0.0f : 0.5f) << "frame " << i;
+    EXPECT_EQ(out[2 * i + 1], 0.0f) << "frame " << i;
+  }
 }
 
 TEST(LimiterTest, StopAllSilencesWhatTheLimiterHolds) {
