@@ -24,6 +24,7 @@
 #include "game/shots.h"
 #include "game/startup.h"
 #include "game_test_support.h"
+#include "platform/pixmap.h"
 
 namespace {
 
@@ -888,6 +889,7 @@ class ScreenshotTest : public FlowTest {
     desktop_height = 200;
   }
   void TearDown() override {
+    platform::WaitForSaves();
     std::remove((folder_ + "/tumblex.png").c_str());
     std::remove((folder_ + "/planted.txt").c_str());
     rmdir(folder_.c_str());
@@ -903,6 +905,7 @@ class ScreenshotTest : public FlowTest {
 
   // Width and height from the PNG's header, or 0, 0.
   std::array<std::uint32_t, 2> PngSize() const {
+    platform::WaitForSaves();  // the picture is written in the background
     std::ifstream file(ShotPath(), std::ios::binary);
     std::array<unsigned char, 24> header{};
     if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) return {0, 0};
@@ -941,9 +944,11 @@ TEST_F(ScreenshotTest, SpaceInAnotherStateWaitsForTheFirstPlayingFrame) {
   game_state = STATE_LEVELSTARTING;
   backend_->QueueKeyPress(KEY_SPACE);
   UpdateState(*vp_);
+  platform::WaitForSaves();
   EXPECT_NE(access(ShotPath().c_str(), F_OK), 0);
   game_state = STATE_PLAYING;
   UpdateState(*vp_);
+  platform::WaitForSaves();
   EXPECT_EQ(access(ShotPath().c_str(), F_OK), 0);
 }
 
@@ -954,6 +959,7 @@ TEST_F(ScreenshotTest, ALinkPlantedAtThePathIsReplacedNotFollowed) {
   game_state = STATE_PLAYING;
   backend_->QueueKeyPress(KEY_SPACE);
   UpdateState(*vp_);
+  platform::WaitForSaves();
   struct stat link_status {};
   ASSERT_EQ(lstat(ShotPath().c_str(), &link_status), 0);
   EXPECT_TRUE(S_ISREG(link_status.st_mode));
