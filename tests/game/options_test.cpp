@@ -55,6 +55,8 @@ TEST_F(OptionsTest, MutedThenOneWheelStepThenF2MutesAgainAtThatVolume) {
   Press(KEY_F2);
   EXPECT_EQ(volume, 0.0f);
   EXPECT_EQ(muted_volume, 0.07f);
+  Press(KEY_F2);
+  EXPECT_EQ(volume, 0.07f);
 }
 
 TEST_F(OptionsTest, F3SwitchesTheShadows) {
