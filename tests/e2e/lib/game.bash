@@ -7,7 +7,7 @@
 # and looks until CONDITION holds, and fails naming WHAT and what showed.
 
 [[ -n "${DISPLAY:-}" ]] || { echo "skipped: no X display"; exit 77; }
-for tool in xdotool xwininfo import; do
+for tool in xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
 # The system's own Python: a version manager's shim can take seconds to start.
@@ -38,7 +38,7 @@ fail() {
   echo "FAIL: $*"
   [[ -n "${state:-}" ]] && echo "last seen: $(shown)"
   # E2E_KEEP=folder keeps the last grab for a look.
-  [[ -n "${E2E_KEEP:-}" && -s "$work/grab.ppm" ]] && cp "$work/grab.ppm" "$E2E_KEEP/last-grab.ppm"
+  [[ -n "${E2E_KEEP:-}" && -n "${screen_PID:-}" ]] && { local answer; ask_screen save "$E2E_KEEP/last-grab.ppm"; }
   [[ -s "$work/out.txt" ]] && { echo "the game's output:"; cat "$work/out.txt"; }
   exit 1
 }
@@ -68,11 +68,13 @@ start_game() {
 
 state= score= level= controller= banner= rows= rocket_x= rocket_y= grab_w= grab_h= bars=
 # False when the window cannot be grabbed (not yet mapped, or changing size).
+ask_screen() {
+  printf '%s\n' "$*" >&"${screen[1]}"
+  IFS= read -r answer <&"${screen[0]}" || fail "the picture checker stopped"
+}
 look() {
   local answer
-  import -window "$window" -depth 8 "ppm:$work/grab.ppm" 2>/dev/null || return 1
-  printf 'look %s\n' "$work/grab.ppm" >&"${screen[1]}"
-  IFS= read -r answer <&"${screen[0]}" || fail "the picture checker stopped"
+  ask_screen look "$window"
   [[ "$answer" == error* ]] && return 1
   IFS=$'\t' read -r grab_w grab_h state score level controller banner rows rocket_x rocket_y bars <<<"$answer"
 }

@@ -1,12 +1,16 @@
 # screen.py -- reads what a grab of the game (binary PPM) shows: the text lines, the wall's rows, the rocket.
 #
 # Run as a server: one request a line on stdin, one answer a line on stdout,
-# so the interpreter starts once a run. "look FILE" answers, tab-separated:
+# so the interpreter starts once a run. "look WINDOW" grabs the window (an X
+# id) and answers, tab-separated:
 # grab width and height, the state line, the score line, the level line, the
 # controller line, the banner, the wall's rows, the rocket's centre x and y
 # ("-" when none shows), and whether the bars beside the virtual screen are
 # black. Text is read cell by cell against the game's own font, taken from
-# its source, so no picture of a known state is needed.
+# its source, so no picture of a known state is needed. "save FILE" writes
+# the last grab as PPM; given PPM files as arguments it reads those instead.
+import ctypes
+import ctypes.util
 import os
 import re
 import sys
@@ -40,7 +44,15 @@ GLYPHS = load_glyphs()
 
 
 class Grab:
-    def __init__(self, path):
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels  # RGB, 3 bytes a pixel
+        # The virtual screen is scaled to fit and centred, with black bars.
+        self.unit = min(self.width / VIRTUAL_W, self.height / VIRTUAL_H)
+        self.left = (self.width - VIRTUAL_W * self.unit) / 2
+        self.top = (self.height - VIRTUAL_H * self.unit) / 2
+
+    @staticmethod
+    def from_ppm(path):
         with open(path, "rb") as f:
             data = f.read()
         fields, pos = [], 0
@@ -53,12 +65,11 @@ class Grab:
             fields.append(data[pos:end])
             pos = end
         assert fields[0] == b"P6" and fields[3] == b"255", fields
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = data[pos + 1:]
-        # The virtual screen is scaled to fit and centred, with black bars.
-        self.unit = min(self.width / VIRTUAL_W, self.height / VIRTUAL_H)
-        self.left = (self.width - VIRTUAL_W * self.unit) / 2
-        self.top = (self.height - VIRTUAL_H * self.unit) / 2
+        return Grab(int(fields[1]), int(fields[2]), data[pos + 1:])
+
+    def save_ppm(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.width, self.height) + bytes(self.pixels))
 
     def rgb(self, px, py):
         i = (py * self.width + px) * 3
@@ -69,6 +80,76 @@ class Grab:
         px = min(self.width - 1, max(0, int(self.left + x * self.unit)))
         py = min(self.height - 1, max(0, int(self.top + y * self.unit)))
         return self.rgb(px, py)
+
+
+class XImage(ctypes.Structure):  # the leading fields of Xlib's XImage
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class Screen:
+    """Grabs windows straight from the X server: ImageMagick's import takes
+    about a second for a full screen under load, this a few milliseconds."""
+
+    def __init__(self):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + \
+            [ctypes.c_void_p] * 7
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        self.display = self.x.XOpenDisplay(None)
+        if not self.display:
+            raise OSError("cannot open the X display")
+        # A window changing size or not yet mapped makes XGetImage fail with
+        # an X error, which by default ends the program: count it instead.
+        self.errors = 0
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.handler = handler_type(self.on_error)
+        self.x.XSetErrorHandler(self.handler)
+
+    def on_error(self, display, event):
+        self.errors += 1
+        return 0
+
+    def grab(self, window):
+        root, wx, wy = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+        self.errors = 0
+        if not self.x.XGetGeometry(self.display, window, ctypes.byref(root), ctypes.byref(wx),
+                                   ctypes.byref(wy), ctypes.byref(w), ctypes.byref(h),
+                                   ctypes.byref(border), ctypes.byref(depth)):
+            raise OSError("no such window")
+        ZPIXMAP, ALL_PLANES = 2, 0xFFFFFFFF
+        image = self.x.XGetImage(self.display, window, 0, 0, w.value, h.value, ALL_PLANES, ZPIXMAP)
+        self.x.XSync(self.display, 0)
+        if not image or self.errors:
+            raise OSError("the window cannot be grabbed")
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32 or im.byte_order != 0:
+                raise OSError(f"unexpected pixel layout: {im.bits_per_pixel} bits a pixel")
+            size = im.bytes_per_line * im.height
+            raw = ctypes.string_at(im.data, size)
+            if im.bytes_per_line != 4 * im.width:
+                raw = b"".join(raw[r * im.bytes_per_line:r * im.bytes_per_line + 4 * im.width]
+                               for r in range(im.height))
+            rgb = bytearray(3 * im.width * im.height)
+            rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]  # from B, G, R, pad
+            grab = Grab(im.width, im.height, bytes(rgb))
+        finally:
+            self.x.XFree(im.data)
+            self.x.XFree(image)
+        return grab
 
 
 def is_white(c):  # the text's full colour; the block picture is at most 245 bright
@@ -161,7 +242,7 @@ def find_rocket(grab):
             n = table[cy + bh][cx + bw] - table[cy][cx + bw] - table[cy + bh][cx] + table[cy][cx]
             if n > best_n:
                 best, best_n = (cx, cy), n
-    if best_n < 25:
+    if best_n < 38:  # a rocket at rest shows 45 or so; a column of falling shots 32
         return None
     points = [(cx, cy) for cy in range(best[1], best[1] + bh) for cx in range(best[0], best[0] + bw)
               if red[cy][cx]]
@@ -182,8 +263,7 @@ def bars_black(grab):
     return all(max(c) < 8 for c in samples)
 
 
-def look(path):
-    grab = Grab(path)
+def look(grab):
     rocket = find_rocket(grab)
     fields = [
         str(grab.width), str(grab.height),
@@ -201,14 +281,22 @@ def look(path):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1:  # by hand: the answer for each grab named
+    if len(sys.argv) > 1:  # by hand: the answer for each PPM file named
         for name in sys.argv[1:]:
-            print(name, look(name).replace("\t", " | "))
+            print(name, look(Grab.from_ppm(name)).replace("\t", " | "))
         sys.exit(0)
+    screen, last = Screen(), None
     for line in sys.stdin:
-        command, _, path = line.strip().partition(" ")
+        command, _, argument = line.strip().partition(" ")
         try:
-            answer = look(path) if command == "look" else "error\tunknown request " + command
+            if command == "look":  # a window id
+                last = screen.grab(int(argument, 0))
+                answer = look(last)
+            elif command == "save" and last:  # the last grab, to a PPM file
+                last.save_ppm(argument)
+                answer = "saved"
+            else:
+                answer = "error\tunknown request " + command
         except (OSError, AssertionError, IndexError, ValueError) as error:
             answer = f"error\t{error}"
         print(answer, flush=True)

@@ -28,14 +28,16 @@ if [[ $variant == pad ]]; then
   wait_for "\"F5: Controller (X360 pad)\"" 15 '[[ "$controller" == "F5: Controller (X360 pad)" ]]'
   [[ "$rocket_x" != - ]] || fail "no rocket on the screen in pad mode"
   line_x=$rocket_x line_y=$rocket_y
-  # The pad's line holds whatever the pointer does: each grab is some frames on.
+  # The pad's line holds whatever the pointer does; each grab is some frames
+  # on. Following the pointer would take the rocket a hundred units or more;
+  # its red's centre wavers by a few with the exhaust below it.
   for spot in "100 200" "560 300" "40 450" "600 60" "320 100" "200 420"; do
     alive
     point $spot
     sleep 0.3
     look || continue
-    [[ "$rocket_x" != - ]] && (( rocket_x < line_x - 4 || rocket_x > line_x + 4 ||
-      rocket_y < line_y - 4 || rocket_y > line_y + 4 )) &&
+    [[ "$rocket_x" != - ]] && (( rocket_x < line_x - 20 || rocket_x > line_x + 20 ||
+      rocket_y < line_y - 20 || rocket_y > line_y + 20 )) &&
       fail "in pad mode the rocket followed the mouse from ($line_x, $line_y) to ($rocket_x, $rocket_y)"
   done
   say "pad mode with no pad: the rocket stayed at ($line_x, $line_y) while the pointer moved"
