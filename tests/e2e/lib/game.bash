@@ -29,7 +29,13 @@ stop_all() {
 }
 trap stop_all EXIT
 
-say() { echo "[$(($(date +%s) - started)) s] $*"; }
+steps=0
+# A step done; with E2E_KEEP=folder its grab is kept there too, for a look.
+say() {
+  echo "[$(($(date +%s) - started)) s] $*"
+  steps=$((steps + 1))
+  [[ -n "${E2E_KEEP:-}" ]] && { local answer; ask_screen save "$E2E_KEEP/step$steps.ppm"; }
+}
 shown() {
   echo "state \"$state\", score \"$score\", level \"$level\", controller \"$controller\", banner \"$banner\"," \
     "$rows rows, rocket at ($rocket_x, $rocket_y), grab ${grab_w}x${grab_h}, bars $bars"
@@ -37,7 +43,6 @@ shown() {
 fail() {
   echo "FAIL: $*"
   [[ -n "${state:-}" ]] && echo "last seen: $(shown)"
-  # E2E_KEEP=folder keeps the last grab for a look.
   [[ -n "${E2E_KEEP:-}" && -n "${screen_PID:-}" ]] && { local answer; ask_screen save "$E2E_KEEP/last-grab.ppm"; }
   [[ -s "$work/out.txt" ]] && { echo "the game's output:"; cat "$work/out.txt"; }
   exit 1
