@@ -42,7 +42,7 @@ shown() {
 }
 fail() {
   echo "FAIL: $*"
-  [[ -n "${state:-}" ]] && echo "last seen: $(shown)"
+  [[ -n "$looked" ]] && echo "last seen: $(shown)"
   [[ -n "${E2E_KEEP:-}" && -n "${screen_PID:-}" ]] && { local answer; ask_screen save "$E2E_KEEP/last-grab.ppm"; }
   [[ -s "$work/out.txt" ]] && { echo "the game's output:"; cat "$work/out.txt"; }
   exit 1
@@ -71,7 +71,7 @@ start_game() {
   geometry
 }
 
-state= score= level= controller= banner= rows= rocket_x= rocket_y= grab_w= grab_h= bars=
+state= score= level= controller= banner= rows= rocket_x= rocket_y= grab_w= grab_h= bars= looked=
 # False when the window cannot be grabbed (not yet mapped, or changing size).
 ask_screen() {
   printf '%s\n' "$*" >&"${screen[1]}"
@@ -81,6 +81,7 @@ look() {
   local answer
   ask_screen look "$window"
   [[ "$answer" == error* ]] && return 1
+  looked=1
   IFS=$'\t' read -r grab_w grab_h state score level controller banner rows rocket_x rocket_y bars <<<"$answer"
 }
 
