@@ -40,13 +40,13 @@ ImageRef Block(int width, int height) {
                                   static_cast<float>(height) / 2);
 }
 
-void Collide(benchmark::State& state, float block_x, float block_y) {
+void Collide(benchmark::State& state, float block_x, float block_y, float block_rotation = 0) {
   const ImageRef rocket = Disc(256);
   const ImageRef block = Block(256, 128);
   int hits = 0;
   for (auto _ : state) {
     hits += ImagesCollideTransformed(rocket, 320, 400, 0, 0, 0.2f, 0.2f, block, block_x, block_y, 0,
-                                     0, 0.125f, 0.125f);
+                                     block_rotation, 0.125f, 0.125f);
     benchmark::DoNotOptimize(hits);
   }
   state.counters["hit"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
@@ -54,19 +54,24 @@ void Collide(benchmark::State& state, float block_x, float block_y) {
 
 // Far apart: rejected by the boxes alone.
 void BM_RejectedPair(benchmark::State& state) { Collide(state, 48, 40); }
-// The block's corner over the disc's clear corner: the whole box overlap is
-// scanned and nothing is found, the worst case.
+// The block's corner over the disc's clear corner: every block run in the
+// overlap is tested and nothing is found, the worst case.
 void BM_BoxesOverlapPixelsMiss(benchmark::State& state) {
   Collide(state, 320 + 25.6f + 12, 400 - 25.6f - 4);
 }
-// Block centred on the rocket: found at the first sample.
+// The same, with the block turned: the general path for parallelograms.
+void BM_TurnedBlockMissesPixels(benchmark::State& state) {
+  Collide(state, 320 + 25.6f + 14, 400 - 25.6f - 6, 30);
+}
+// Block centred on the rocket: found at the first run.
 void BM_OverlappingPair(benchmark::State& state) { Collide(state, 320, 400); }
-// Edge contact: the hit lies at the far end of the overlap box.
+// Edge contact: the block's lowest opaque row just reaches the disc.
 void BM_EdgeContact(benchmark::State& state) { Collide(state, 320, 400 + 25.6f + 7.5f); }
 
 }  // namespace
 
 BENCHMARK(BM_RejectedPair);
 BENCHMARK(BM_BoxesOverlapPixelsMiss);
+BENCHMARK(BM_TurnedBlockMissesPixels);
 BENCHMARK(BM_OverlappingPair);
 BENCHMARK(BM_EdgeContact);

@@ -1,67 +1,87 @@
 // collide.cpp -- pixel-accurate overlap of two placed images.
 //
-// Each image is placed like DrawImage places it: pixel (u, v) of the image
-// lands at position + rotate(scale * ((u, v) - handle)). The test first
-// compares the axis-aligned boxes around the two placed quads, which is all
-// a distant pair costs. Otherwise it cuts the overlap of the two boxes into
-// equal cells and takes one sample at the centre of each. A cell's side is at
-// most the step: one logical unit, or the shorter pixel side (in logical
-// units) of the two images when that is smaller, so scaled-down pictures are
-// sampled at the finer picture's own resolution. Each sample is mapped back
-// into both images' pixels; the pair collides when some sample is opaque
-// (alpha not 0) in both. An overlap thinner than the cells between two
-// samples can go unseen.
+// Each image is placed like DrawImage places it: pixel (u, v) of the image is
+// the unit square from (u, v) to (u + 1, v + 1) of its pixel space, which
+// lands at position + rotate(scale * ((u, v) - handle)). Two images collide
+// when an opaque pixel (alpha not 0) of one and an opaque pixel of the other
+// share an area greater than zero. Pixels that only meet along an edge or at
+// a corner do not collide, so images placed side by side do not either.
+//
+// The answer is exact, not sampled. After the boxes around the two placed
+// quads are compared (all that a distant pair costs), each run of opaque
+// pixels in a row of the finer image is carried into the coarser image's
+// pixel space, where it is a parallelogram. It is cut by each pixel row of
+// the coarser image that it crosses; a cut is a convex polygon of positive
+// area, and it shares area with exactly the pixels of that row whose open
+// span meets the open span of its x-range.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <cstddef>
 #include <cstdint>
+#include <numbers>
 
 #include "image.h"
 #include "platform.h"
 
 namespace {
 
-// Keeps pathological scales (a sliver scaled 1000 to 0.001) from running away.
-constexpr double kMaxSamples = 4.0 * 1024 * 1024;
-
 struct Box {
   double min_x, min_y, max_x, max_y;
 };
 
-// An image as placed: its box, and the inverse map from logical (x, y) to
-// its pixels, u = u_x * x + u_y * y + u_0 and likewise v.
+struct Point {
+  double x, y;
+};
+
+// An image as placed in logical units.
 struct PlacedImage {
   const std::uint8_t* pixels;
   int width;
   int height;
   double cos_r, sin_r, scale_x, scale_y, handle_x, handle_y, x, y;
   Box box;
-  double u_x, u_y, u_0;
-  double v_x, v_y, v_0;
-  double pixel_side;  // the shorter side of one of its pixels, logical units
 
-  bool OpaqueAtPixel(double u, double v) const {
-    if (!(u >= 0.0 && v >= 0.0 && u < width && v < height)) return false;
-    const int column = static_cast<int>(u);
-    const int row = static_cast<int>(v);
-    return pixels[(static_cast<std::ptrdiff_t>(row) * width + column) * 4 + 3] != 0;
+  bool AnyOpaque(int row, int first, int last) const {
+    const std::uint8_t* alpha = Alpha(row);
+    for (int column = first; column <= last; ++column) {
+      if (alpha[column * 4] != 0) return true;
+    }
+    return false;
   }
+  // The alpha of the row's first pixel; each next pixel's is 4 bytes on.
+  const std::uint8_t* Alpha(int row) const {
+    return pixels + static_cast<std::ptrdiff_t>(row) * width * 4 + 3;
+  }
+  // The logical area of one of its pixels.
+  double PixelArea() const { return std::fabs(scale_x * scale_y); }
 };
+
+// Quarter turns come out exact, so edges turned onto each other still only touch.
+void Turn(float degrees, double& c, double& s) {
+  if (std::fmod(degrees, 90.0f) == 0.0f) {
+    static constexpr double kQuarterCos[4] = {1, 0, -1, 0};
+    static constexpr double kQuarterSin[4] = {0, 1, 0, -1};
+    const int quarter = ((static_cast<int>(std::fmod(degrees, 360.0f) / 90.0f) % 4) + 4) % 4;
+    c = kQuarterCos[quarter];
+    s = kQuarterSin[quarter];
+    return;
+  }
+  const double radians = degrees * std::numbers::pi / 180.0;
+  c = std::cos(radians);
+  s = std::sin(radians);
+}
 
 // Where the image lands and the box around it; false when it covers nothing.
 bool Place(const TImage* image, float x, float y, float rotation, float scale_x, float scale_y,
            PlacedImage& placed) {
   if (image == nullptr || image->width() <= 0 || image->height() <= 0) return false;
-  if (scale_x == 0.0f || scale_y == 0.0f || !std::isfinite(scale_x) || !std::isfinite(scale_y)) {
+  if (scale_x == 0.0f || scale_y == 0.0f || !std::isfinite(scale_x) || !std::isfinite(scale_y) ||
+      !std::isfinite(rotation)) {
     return false;
   }
   placed.cos_r = 1.0;
   placed.sin_r = 0.0;
-  if (rotation != 0.0f) {
-    const double radians = rotation * std::numbers::pi / 180.0;
-    placed.cos_r = std::cos(radians);
-    placed.sin_r = std::sin(radians);
-  }
+  if (rotation != 0.0f) Turn(rotation, placed.cos_r, placed.sin_r);
   placed.pixels = image->pixels().pixels.data();
   placed.width = image->width();
   placed.height = image->height();
@@ -72,89 +92,149 @@ bool Place(const TImage* image, float x, float y, float rotation, float scale_x,
   placed.x = x;
   placed.y = y;
 
+  // The box around a turned rectangle: its centre, give or take its half extents.
   const double c = placed.cos_r;
   const double s = placed.sin_r;
-  Box box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-  const double corners_u[2] = {-placed.handle_x, placed.width - placed.handle_x};
-  const double corners_v[2] = {-placed.handle_y, placed.height - placed.handle_y};
-  for (const double cu : corners_u) {
-    for (const double cv : corners_v) {
-      const double lx = cu * placed.scale_x;
-      const double ly = cv * placed.scale_y;
-      const double wx = x + lx * c - ly * s;
-      const double wy = y + lx * s + ly * c;
-      box.min_x = std::min(box.min_x, wx);
-      box.max_x = std::max(box.max_x, wx);
-      box.min_y = std::min(box.min_y, wy);
-      box.max_y = std::max(box.max_y, wy);
-    }
-  }
+  const double half_x = 0.5 * placed.width * placed.scale_x;
+  const double half_y = 0.5 * placed.height * placed.scale_y;
+  const double centre_x = (0.5 * placed.width - placed.handle_x) * placed.scale_x;
+  const double centre_y = (0.5 * placed.height - placed.handle_y) * placed.scale_y;
+  const double mid_x = x + centre_x * c - centre_y * s;
+  const double mid_y = y + centre_x * s + centre_y * c;
+  const double reach_x = std::fabs(half_x * c) + std::fabs(half_y * s);
+  const double reach_y = std::fabs(half_x * s) + std::fabs(half_y * c);
+  const Box box{mid_x - reach_x, mid_y - reach_y, mid_x + reach_x, mid_y + reach_y};
   placed.box = box;
   return std::isfinite(box.min_x) && std::isfinite(box.min_y) && std::isfinite(box.max_x) &&
          std::isfinite(box.max_y);
 }
 
-// Fills in the inverse map; only needed once the boxes overlap.
-void PrepareSampling(PlacedImage& placed) {
-  const double c = placed.cos_r;
-  const double s = placed.sin_r;
-  const double sx = placed.scale_x;
-  const double sy = placed.scale_y;
-  placed.u_x = c / sx;
-  placed.u_y = s / sx;
-  placed.u_0 = placed.handle_x - (c * placed.x + s * placed.y) / sx;
-  placed.v_x = -s / sy;
-  placed.v_y = c / sy;
-  placed.v_0 = placed.handle_y - (-s * placed.x + c * placed.y) / sy;
-  placed.pixel_side = std::min(std::fabs(sx), std::fabs(sy));
-}
+// An affine map between two images' pixel spaces: origin + u * along_u + v * along_v.
+struct PixelMap {
+  Point origin, along_u, along_v;
 
-// One image's pixel coordinates along a row of samples.
-struct RowWalk {
-  double u, v, step_u, step_v;
-
-  RowWalk(const PlacedImage& placed, double x, double y, double cell_width)
-      : u(placed.u_x * x + placed.u_y * y + placed.u_0),
-        v(placed.v_x * x + placed.v_y * y + placed.v_0),
-        step_u(placed.u_x * cell_width),
-        step_v(placed.v_x * cell_width) {}
-
-  void Advance() {
-    u += step_u;
-    v += step_v;
+  Point operator()(double u, double v) const {
+    return {origin.x + u * along_u.x + v * along_v.x, origin.y + u * along_u.y + v * along_v.y};
   }
 };
 
-bool OpaqueOverlap(PlacedImage& a, PlacedImage& b) {
-  const double left = std::max(a.box.min_x, b.box.min_x);
-  const double right = std::min(a.box.max_x, b.box.max_x);
-  const double top = std::max(a.box.min_y, b.box.min_y);
-  const double bottom = std::min(a.box.max_y, b.box.max_y);
-  if (!(right > left && bottom > top)) return false;
-  PrepareSampling(a);
-  PrepareSampling(b);
+// Takes from's pixel space into to's.
+PixelMap Between(const PlacedImage& from, const PlacedImage& to) {
+  // Turned by from's rotation, then back by to's.
+  const double c = from.cos_r * to.cos_r + from.sin_r * to.sin_r;
+  const double s = from.sin_r * to.cos_r - from.cos_r * to.sin_r;
+  const double dx = from.x - to.x;
+  const double dy = from.y - to.y;
+  const double offset_u = (to.cos_r * dx + to.sin_r * dy) / to.scale_x;
+  const double offset_v = (to.cos_r * dy - to.sin_r * dx) / to.scale_y;
+  const Point along_u{c * from.scale_x / to.scale_x, s * from.scale_x / to.scale_y};
+  const Point along_v{-s * from.scale_y / to.scale_x, c * from.scale_y / to.scale_y};
+  return {{to.handle_x + offset_u - from.handle_x * along_u.x - from.handle_y * along_v.x,
+           to.handle_y + offset_v - from.handle_x * along_u.y - from.handle_y * along_v.y},
+          along_u,
+          along_v};
+}
 
-  double step = std::min({1.0, a.pixel_side, b.pixel_side});
-  const double cells = ((right - left) / step) * ((bottom - top) / step);
-  if (cells > kMaxSamples) step *= std::sqrt(cells / kMaxSamples);
-  // Equal cells no wider than the step, so a sliver of overlap still gets one.
-  const auto columns = static_cast<long>(std::max(1.0, std::ceil((right - left) / step)));
-  const auto rows = static_cast<long>(std::max(1.0, std::ceil((bottom - top) / step)));
-  const double cell_width = (right - left) / static_cast<double>(columns);
-  const double cell_height = (bottom - top) / static_cast<double>(rows);
+// The cells first..last of 0..count - 1 whose open span (i, i + 1) meets the
+// open span (low, high); false when there are none.
+bool CellsMeeting(double low, double high, int count, int& first, int& last) {
+  if (!(high > low) || high <= 0.0 || low >= count) return false;
+  first = low <= 0.0 ? 0 : static_cast<int>(std::floor(low));
+  last = high >= count ? count - 1 : static_cast<int>(std::ceil(high)) - 1;
+  return first <= last;
+}
 
-  const double first_x = left + 0.5 * cell_width;
-  for (long row = 0; row < rows; ++row) {
-    const double y = top + (static_cast<double>(row) + 0.5) * cell_height;
-    RowWalk in_a(a, first_x, y, cell_width);
-    RowWalk in_b(b, first_x, y, cell_width);
-    for (long column = 0; column < columns; ++column) {
-      if (a.OpaqueAtPixel(in_a.u, in_a.v) && b.OpaqueAtPixel(in_b.u, in_b.v)) return true;
-      in_a.Advance();
-      in_b.Advance();
+// The x-range of the convex quad between heights low and high. Its ends lie at
+// corners between them or where edges cross them.
+void SliceXRange(const Point (&quad)[4], double low, double high, double& min_x, double& max_x) {
+  min_x = HUGE_VAL;
+  max_x = -HUGE_VAL;
+  const auto take = [&](double x) {
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x);
+  };
+  for (int i = 0; i < 4; ++i) {
+    const Point& p = quad[i];
+    const Point& q = quad[(i + 1) % 4];
+    if (p.y >= low && p.y <= high) take(p.x);
+    for (const double h : {low, high}) {
+      if ((p.y < h && q.y > h) || (p.y > h && q.y < h)) {
+        take(p.x + (h - p.y) * (q.x - p.x) / (q.y - p.y));
+      }
+    }
+  }
+}
+
+// Whether the quad, in grid's pixel space, shares area with an opaque pixel of grid.
+bool QuadMeetsOpaque(const PlacedImage& grid, const Point (&quad)[4]) {
+  double min_y = quad[0].y;
+  double max_y = quad[0].y;
+  for (const Point& p : quad) {
+    min_y = std::min(min_y, p.y);
+    max_y = std::max(max_y, p.y);
+  }
+  int first_row = 0;
+  int last_row = 0;
+  if (!CellsMeeting(min_y, max_y, grid.height, first_row, last_row)) return false;
+  for (int row = first_row; row <= last_row; ++row) {
+    double min_x = 0.0;
+    double max_x = 0.0;
+    SliceXRange(quad, row, row + 1.0, min_x, max_x);
+    int first = 0;
+    int last = 0;
+    if (!CellsMeeting(min_x, max_x, grid.width, first, last)) continue;
+    if (grid.AnyOpaque(row, first, last)) return true;
+  }
+  return false;
+}
+
+// The pixels of image that can reach into the quad other covers: those under
+// the box, in image's pixel space, around other's corners, a pixel wider for
+// rounding. False when there are none.
+bool Window(const PlacedImage& image, const PlacedImage& other, int& first_column, int& last_column,
+            int& first_row, int& last_row) {
+  const PixelMap map = Between(other, image);
+  Box box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const double u : {0.0, static_cast<double>(other.width)}) {
+    for (const double v : {0.0, static_cast<double>(other.height)}) {
+      const Point p = map(u, v);
+      box = {std::min(box.min_x, p.x), std::min(box.min_y, p.y), std::max(box.max_x, p.x),
+             std::max(box.max_y, p.y)};
+    }
+  }
+  return CellsMeeting(box.min_x - 1.0, box.max_x + 1.0, image.width, first_column, last_column) &&
+         CellsMeeting(box.min_y - 1.0, box.max_y + 1.0, image.height, first_row, last_row);
+}
+
+// Walks runs' opaque runs near grid and tests each against grid's pixels.
+bool OpaqueOverlap(const PlacedImage& grid, const PlacedImage& runs) {
+  int first_column = 0;
+  int last_column = 0;
+  int first_row = 0;
+  int last_row = 0;
+  if (!Window(runs, grid, first_column, last_column, first_row, last_row)) return false;
+  const PixelMap map = Between(runs, grid);
+  for (int row = first_row; row <= last_row; ++row) {
+    const std::uint8_t* alpha = runs.Alpha(row);
+    int column = first_column;
+    while (column <= last_column) {
+      if (alpha[column * 4] == 0) {
+        ++column;
+        continue;
+      }
+      const int start = column;
+      while (column <= last_column && alpha[column * 4] != 0) ++column;
+      const Point quad[4] = {map(start, row), map(column, row), map(column, row + 1.0),
+                             map(start, row + 1.0)};
+      if (QuadMeetsOpaque(grid, quad)) return true;
     }
   }
   return false;
+}
+
+bool BoxesOverlap(const Box& a, const Box& b) {
+  return std::min(a.max_x, b.max_x) > std::max(a.min_x, b.min_x) &&
+         std::min(a.max_y, b.max_y) > std::max(a.min_y, b.min_y);
 }
 
 }  // namespace
@@ -169,5 +249,8 @@ int ImagesCollideTransformed(const ImageRef& image1, float x1, float y1, int fra
   PlacedImage second{};
   if (!Place(image1.get(), x1, y1, rotation1, scale_x1, scale_y1, first)) return 0;
   if (!Place(image2.get(), x2, y2, rotation2, scale_x2, scale_y2, second)) return 0;
-  return OpaqueOverlap(first, second) ? 1 : 0;
+  if (!BoxesOverlap(first.box, second.box)) return 0;
+  // The coarser image is the grid: the finer one's runs then each cross few of its rows.
+  const bool first_coarser = first.PixelArea() >= second.PixelArea();
+  return OpaqueOverlap(first_coarser ? first : second, first_coarser ? second : first) ? 1 : 0;
 }

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "backend.h"
 #include "core_state.h"
@@ -16,6 +18,16 @@ namespace {
 // still release their textures after main returns.
 Backend* g_backend = nullptr;
 std::uint64_t g_generation = 0;
+
+// A relative TMPDIR names a folder under the one the program was started
+// from; made absolute, it still does after the program changes folder.
+void AnchorTempFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || folder[0] == '\0' || folder[0] == '/') return;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  if (!error) setenv("TMPDIR", absolute.c_str(), 1);
+}
 
 }  // namespace
 
@@ -45,6 +57,7 @@ std::uint64_t BackendGeneration() { return g_generation; }
 void PumpInput() { CurrentBackend().PumpEvents(Input()); }
 
 void EnterProgramFolder() {
+  AnchorTempFolder();
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return;

@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/pixmap.h"
+
 namespace platform {
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t max_bytes) {
+  WaitForSaves();  // a picture saved a moment ago reads back whole
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return {};
   const auto size = std::filesystem::file_size(path, error);

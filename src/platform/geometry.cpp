@@ -45,9 +45,13 @@ class Placement {
 
   // Scales, then rotates a local point, then moves it to (x, y).
   LogicalPoint PlaceLocal(double x, double y, double local_x, double local_y) const {
-    const double scaled_x = local_x * state_.scale_x;
-    const double scaled_y = local_y * state_.scale_y;
-    return {x + scaled_x * cos_ - scaled_y * sin_, y + scaled_x * sin_ + scaled_y * cos_};
+    const LogicalPoint turned = Turn(local_x * state_.scale_x, local_y * state_.scale_y);
+    return {x + turned.x, y + turned.y};
+  }
+
+  // Rotates a local offset without scaling it.
+  LogicalPoint Turn(double local_x, double local_y) const {
+    return {local_x * cos_ - local_y * sin_, local_x * sin_ + local_y * cos_};
   }
 
   // A point in logical coordinates (origin not yet added) to display pixels.
@@ -96,6 +100,17 @@ PixelRect ViewportPixels(const DrawState& state, int display_width, int display_
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
+PixelRect Letterbox(int width, int height, int outer_width, int outer_height) {
+  if (width <= 0 || height <= 0 || outer_width <= 0 || outer_height <= 0) {
+    return {0, 0, std::max(0, outer_width), std::max(0, outer_height)};
+  }
+  const double scale = std::min(static_cast<double>(outer_width) / width,
+                                static_cast<double>(outer_height) / height);
+  const int box_width = std::min(outer_width, static_cast<int>(std::lround(width * scale)));
+  const int box_height = std::min(outer_height, static_cast<int>(std::lround(height * scale)));
+  return {(outer_width - box_width) / 2, (outer_height - box_height) / 2, box_width, box_height};
+}
+
 Point TransformPoint(const DrawState& state, float x, float y, float local_x, float local_y,
                      int display_width, int display_height) {
   const Placement placement(state, display_width, display_height);
@@ -126,6 +141,10 @@ Quad GlyphQuad(const DrawCall& call, int index, int display_width, int display_h
                  display_width, display_height);
 }
 
+// A line covers the units that a one-unit rect at each point it passes would
+// cover: it runs between the centres of the units at its two ends, half a
+// unit either side, so its edges fall where a rect's do and never on the
+// centre of a pixel at whole positions.
 Quad LineQuad(const DrawCall& call, int display_width, int display_height) {
   const DrawState& state = call.state;
   const Placement placement(state, display_width, display_height);
@@ -134,31 +153,32 @@ Quad LineQuad(const DrawCall& call, int display_width, int display_height) {
   const LogicalPoint end =
       placement.PlaceLocal(call.x, call.y, static_cast<double>(call.x2) - call.x - state.handle_x,
                            static_cast<double>(call.y2) - call.y - state.handle_y);
-  double along_x = end.x - start.x;
-  double along_y = end.y - start.y;
-  const double length = std::hypot(along_x, along_y);
+  LogicalPoint along{end.x - start.x, end.y - start.y};
+  const double length = std::hypot(along.x, along.y);
   if (length > 0.0) {
-    along_x /= length;
-    along_y /= length;
+    along = {along.x / length, along.y / length};
   } else {
-    along_x = 1.0;
-    along_y = 0.0;
+    along = placement.Turn(1.0, 0.0);
   }
-  const double extra = call.draw_last_pixel ? 1.0 : 0.0;
-  const LogicalPoint far_end{end.x + along_x * extra, end.y + along_y * extra};
+  const LogicalPoint to_centre = placement.Turn(0.5, 0.5);
+  const double before = -0.5;
+  const double after = call.draw_last_pixel ? 0.5 : -0.5;
+  const LogicalPoint near_end{start.x + to_centre.x + along.x * before,
+                              start.y + to_centre.y + along.y * before};
+  const LogicalPoint far_end{end.x + to_centre.x + along.x * after,
+                             end.y + to_centre.y + along.y * after};
   // Half a unit either side, widened to half a pixel where a unit is thinner.
   const Scale2& ppu = placement.pixels_per_unit();
-  const double across_x = -along_y;
-  const double across_y = along_x;
-  const double unit_in_pixels = std::hypot(across_x * ppu.x, across_y * ppu.y);
+  const LogicalPoint across{-along.y, along.x};
+  const double unit_in_pixels = std::hypot(across.x * ppu.x, across.y * ppu.y);
   const double half = unit_in_pixels < 1.0 && unit_in_pixels > 0.0 ? 0.5 / unit_in_pixels : 0.5;
-  const double offset_x = across_x * half;
-  const double offset_y = across_y * half;
+  const double offset_x = across.x * half;
+  const double offset_y = across.y * half;
   auto to_pixels = [&](double x, double y) { return placement.ToPixels(x, y); };
-  return {to_pixels(start.x - offset_x, start.y - offset_y),
+  return {to_pixels(near_end.x - offset_x, near_end.y - offset_y),
           to_pixels(far_end.x - offset_x, far_end.y - offset_y),
           to_pixels(far_end.x + offset_x, far_end.y + offset_y),
-          to_pixels(start.x + offset_x, start.y + offset_y)};
+          to_pixels(near_end.x + offset_x, near_end.y + offset_y)};
 }
 
 }  // namespace platform

@@ -45,15 +45,21 @@ PixelRect ViewportPixels(const DrawState& state, int display_width, int display_
 Point TransformPoint(const DrawState& state, float x, float y, float local_x, float local_y,
                      int display_width, int display_height);
 
+// Where a display of width by height pixels is shown inside an area of
+// another size (a window resized from outside): as large as fits without
+// changing its shape, centred, in the area's whole pixels. The whole area
+// when the shapes agree.
+PixelRect Letterbox(int width, int height, int outer_width, int outer_height);
+
 // The quad of a DrawImage call (its image's size and handle).
 Quad ImageQuad(const DrawCall& call, int display_width, int display_height);
 // The quad of a DrawRect call.
 Quad RectQuad(const DrawCall& call, int display_width, int display_height);
 // The quad of glyph `index` (0 for the first character) of a DrawText call.
 Quad GlyphQuad(const DrawCall& call, int index, int display_width, int display_height);
-// A DrawLine call as a quad one logical unit thick (at least one pixel),
-// running from the first end to the second, one unit longer at the second end
-// when the last pixel is drawn.
+// A DrawLine call as a quad one logical unit thick (at least one pixel) on
+// the grid of rects: from the first end's unit to the second's, that one
+// left out when the last pixel is not drawn.
 Quad LineQuad(const DrawCall& call, int display_width, int display_height);
 
 }  // namespace platform

@@ -186,8 +186,8 @@ float PointerYMove() {
   return static_cast<float>(TheInputState().TakeMovedY() * platform::PointerScale().y);
 }
 
-// The pointer sits on whole display pixels, so the position read back can
-// fall short of (x, y) by less than a pixel.
+// The pointer sits on whole display pixels: the nearest one, so that a
+// position read from a pixel puts the pointer back on that pixel.
 void MovePointerTo(float x, float y) {
   const platform::DrawState& state = platform::CurrentDrawState();
   const int width = DisplayWidth();
@@ -196,8 +196,8 @@ void MovePointerTo(float x, float y) {
       state.logical_width != 0.0f ? static_cast<double>(x) * width / state.logical_width : x;
   const double pixels_y =
       state.logical_height != 0.0f ? static_cast<double>(y) * height / state.logical_height : y;
-  const auto pixel_x = static_cast<float>(std::trunc(pixels_x));
-  const auto pixel_y = static_cast<float>(std::trunc(pixels_y));
+  const auto pixel_x = static_cast<float>(std::round(pixels_x));
+  const auto pixel_y = static_cast<float>(std::round(pixels_y));
   platform::CurrentBackend().WarpPointer(pixel_x, pixel_y);
   TheInputState().SetPointerPixel(pixel_x, pixel_y);
 }

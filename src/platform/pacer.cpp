@@ -1,7 +1,10 @@
-// pacer.cpp -- the frame deadline and the vsync trust test.
+// pacer.cpp -- the frame grid, the frame spacing cap, the pump gate and the
+// vsync interval test.
 #include "platform/pacer.h"
 
+#include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <utility>
 
 namespace platform {
@@ -10,17 +13,43 @@ namespace {
 
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 constexpr int kDefaultHertz = 60;
+constexpr int kMaxSwapInterval = 3;
+
+std::int64_t PeriodOf(int hertz) { return kNanosPerSecond / (hertz > 0 ? hertz : kDefaultHertz); }
+
+// Sleeps until the clock has reached the deadline; one sleep unless woken early.
+void SleepUntil(const NanoClock& clock, const NanoSleepUntil& sleep_until, std::int64_t now,
+                std::int64_t deadline) {
+  while (now < deadline) {
+    sleep_until(deadline);
+    now = clock();
+  }
+}
 
 }  // namespace
 
-FramePacer::FramePacer(NanoClock clock, NanoSleep sleep, int hertz)
-    : clock_(std::move(clock)), sleep_(std::move(sleep)) {
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
+}
+
+void SleepUntilMonotonic(std::int64_t deadline) {
+  if (deadline <= 0) return;
+  timespec until{};
+  until.tv_sec = static_cast<std::time_t>(deadline / kNanosPerSecond);
+  until.tv_nsec = static_cast<long>(deadline % kNanosPerSecond);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+FramePacer::FramePacer(NanoClock clock, NanoSleepUntil sleep_until, int hertz)
+    : clock_(std::move(clock)), sleep_until_(std::move(sleep_until)) {
   SetRate(hertz);
 }
 
 void FramePacer::SetRate(int hertz) {
-  if (hertz <= 0) hertz = kDefaultHertz;
-  period_ = kNanosPerSecond / hertz;
+  period_ = PeriodOf(hertz);
   started_ = false;
 }
 
@@ -31,22 +60,40 @@ void FramePacer::Wait() {
     deadline_ = now + period_;
     return;
   }
-  if (now - deadline_ > 2 * period_) {
-    // Stalled: a burst of unpaced frames would run the game fast.
-    deadline_ = now + period_;
-    return;
-  }
-  WaitUntil(deadline_);
+  if (now > deadline_) deadline_ += ((now - deadline_) / period_ + 1) * period_;
+  SleepUntil(clock_, sleep_until_, now, deadline_);
   deadline_ += period_;
 }
 
-// Sleeps to about a margin before the deadline and waits out the rest on the
-// clock; a sleep that wakes early only sleeps again.
-void FramePacer::WaitUntil(std::int64_t deadline) {
-  for (std::int64_t remaining = deadline - clock_(); remaining > 0;
-       remaining = deadline - clock_()) {
-    if (remaining > kSleepMargin) sleep_(remaining - kSleepMargin);
+FrameSpacer::FrameSpacer(NanoClock clock, NanoSleepUntil sleep_until, int hertz)
+    : clock_(std::move(clock)), sleep_until_(std::move(sleep_until)) {
+  SetRate(hertz);
+}
+
+void FrameSpacer::SetRate(int hertz) {
+  period_ = PeriodOf(hertz);
+  started_ = false;
+}
+
+void FrameSpacer::Wait() {
+  const std::int64_t now = clock_();
+  const std::int64_t earliest = last_ + period_;
+  if (!started_ || now >= earliest) {
+    started_ = true;
+    last_ = now;
+    return;
   }
+  SleepUntil(clock_, sleep_until_, now, earliest);
+  last_ = earliest;
+}
+
+bool PumpGate::Due() {
+  const std::int64_t now = clock_();
+  if (!frame_shown_ && pumped_ && now - last_pump_ < kStaleAfter) return false;
+  frame_shown_ = false;
+  pumped_ = true;
+  last_pump_ = now;
+  return true;
 }
 
 double MeasuredSwapRate(const std::vector<std::int64_t>& swap_times) {
@@ -56,9 +103,12 @@ double MeasuredSwapRate(const std::vector<std::int64_t>& swap_times) {
   return static_cast<double>(swap_times.size() - 1) * static_cast<double>(kNanosPerSecond) / span;
 }
 
-bool VsyncHoldsRate(double measured_hertz, int hertz) {
+int VsyncSwapInterval(double measured_hertz, int hertz) {
   if (hertz <= 0) hertz = kDefaultHertz;
-  return std::fabs(measured_hertz - hertz) <= 1.0;
+  for (int interval = 1; interval <= kMaxSwapInterval; ++interval) {
+    if (std::fabs(measured_hertz / interval - hertz) <= 1.0) return interval;
+  }
+  return 0;
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
-// vorbis_decoder.cpp -- Ogg Vorbis to stereo float frames with libvorbisfile,
-// reading from memory and trusting nothing the file says about itself.
+// vorbis_decoder.cpp -- Ogg Vorbis to stereo float frames at the device's
+// rate with libvorbisfile and libsoxr, reading from memory and trusting
+// nothing the file says about itself.
 #include "platform/vorbis_decoder.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS  // ours read from memory
+#include <soxr.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -60,23 +62,14 @@ std::size_t ReadMemory(void* destination, std::size_t size, std::size_t count, v
   return items;
 }
 
-int SeekMemory(void* source, ogg_int64_t offset, int whence) {
-  auto& reader = *static_cast<MemoryReader*>(source);
-  const auto size = static_cast<ogg_int64_t>(reader.bytes.size());
-  ogg_int64_t base = 0;
-  if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(reader.position);
-  if (whence == SEEK_END) base = size;
-  const ogg_int64_t target = base + offset;
-  if (target < 0 || target > size) return -1;
-  reader.position = static_cast<std::size_t>(target);
-  return 0;
-}
-
 long TellMemory(void* source) {
   return static_cast<long>(static_cast<MemoryReader*>(source)->position);
 }
 
-const ov_callbacks kMemoryCallbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
+// No seeking: libvorbisfile then reads a chained stream one link after
+// another as it plays, instead of first hunting through the whole file for
+// its links (a walk that leaks on some broken links).
+const ov_callbacks kMemoryCallbacks = {ReadMemory, nullptr, nullptr, TellMemory};
 
 // Closes an opened file on every way out.
 class OpenVorbisFile {
@@ -155,18 +148,113 @@ bool FormatInRange(const vorbis_info* info) {
          info->rate >= kMinSourceRate && info->rate <= kMaxSourceRate;
 }
 
-// Reads the whole stream at its own rate. Stops at the end, at a read
-// error, after too many holes in a row, at the length cap, or where a
-// chained stream changes to a format we cannot append.
-SampleBuffer DecodeAtSourceRate(OggVorbis_File* file, long rate) {
+// --- resampling, a piece at a time ------------------------------------------
+
+// Room beyond the frames expected, for what libsoxr holds back and hands
+// out at the end.
+constexpr std::size_t kResampleSpare = 1024;
+
+std::size_t FramesAt(std::size_t frames, int from_rate, int to_rate) {
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(frames) *
+                                  static_cast<std::uint64_t>(to_rate) /
+                                  static_cast<std::uint64_t>(from_rate));
+}
+
+// Band-limited stereo resampling with libsoxr, fed as the frames are
+// decoded, so a sound is held only at the device's rate. At equal rates
+// the frames are copied as they are.
+class StereoResampler {
+ public:
+  StereoResampler(int from_rate, int to_rate) : from_rate_(from_rate), to_rate_(to_rate) {
+    if (from_rate == to_rate) return;
+    // High quality: flat to 91% of the lower Nyquist frequency, images held
+    // down by over 120 dB, the filter's delay taken out. One thread: libsoxr
+    // would otherwise share the work out over every core, which costs far
+    // more than it saves on sounds this short.
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    soxr_ = soxr_create(from_rate, to_rate, 2, &error, &io, &quality, &runtime);
+    if (error != nullptr) soxr_ = nullptr;
+    failed_ = soxr_ == nullptr;
+  }
+  ~StereoResampler() {
+    if (soxr_ != nullptr) soxr_delete(soxr_);
+  }
+  StereoResampler(const StereoResampler&) = delete;
+  StereoResampler& operator=(const StereoResampler&) = delete;
+
+  void Push(const float* frames, std::size_t count, SampleBuffer& out) {
+    taken_ += count;
+    if (soxr_ == nullptr) {
+      if (!failed_) out.insert(out.end(), frames, frames + 2 * count);
+      return;
+    }
+    while (count > 0 && !failed_) {
+      std::size_t used = 0;
+      const std::size_t made = Process(frames, count, &used, out);
+      frames += 2 * used;
+      count -= used;
+      if (used == 0 && made == 0) failed_ = true;
+    }
+  }
+
+  // Drains the filter and cuts the result to floor(frames * to / from)
+  // frames; empty when libsoxr failed.
+  SampleBuffer Finish(SampleBuffer out) {
+    if (soxr_ != nullptr) {
+      std::size_t used = 0;
+      while (!failed_ && Process(nullptr, 0, &used, out) > 0) {
+      }
+    }
+    if (failed_) return {};
+    out.resize(std::min(out.size(), 2 * FramesAt(taken_, from_rate_, to_rate_)));
+    return out;
+  }
+
+ private:
+  // One call of libsoxr into the room at the end of out; the frames made.
+  std::size_t Process(const float* in, std::size_t count, std::size_t* used, SampleBuffer& out) {
+    const std::size_t room = FramesAt(count, from_rate_, to_rate_) + kResampleSpare;
+    const std::size_t had = out.size();
+    out.resize(had + 2 * room);
+    std::size_t made = 0;
+    if (soxr_process(soxr_, in, count, used, out.data() + had, room, &made) != nullptr) {
+      failed_ = true;
+      made = 0;
+    }
+    out.resize(had + 2 * made);
+    return made;
+  }
+
+  int from_rate_;
+  int to_rate_;
+  soxr_t soxr_ = nullptr;
+  bool failed_ = false;
+  std::size_t taken_ = 0;
+};
+
+// --- decoding ----------------------------------------------------------------
+
+// Reads the stream and resamples it as it goes. Stops at the end, at a read
+// error, after too many holes in a row, at the length or decoding-work cap,
+// or where a chained stream changes to a format we cannot append.
+SampleBuffer Decode(OggVorbis_File* file, const vorbis_info& format, int output_rate) {
   constexpr int kReadFrames = 4096;
+  const long rate = format.rate;
   const auto max_frames =
       static_cast<std::size_t>(kMaxSoundSeconds) * static_cast<std::size_t>(rate);
+  StereoResampler resampler(static_cast<int>(rate), output_rate);
   SampleBuffer out;
+  SampleBuffer piece;
+  piece.reserve(2 * kReadFrames);
+  std::size_t frames_read = 0;
+  std::size_t decoded = 0;  // samples, all channels together
   int holes = 0;
-  while (out.size() / 2 < max_frames) {
+  while (frames_read < max_frames && decoded < kMaxDecodedSamples) {
     const auto wanted =
-        static_cast<int>(std::min<std::size_t>(kReadFrames, max_frames - out.size() / 2));
+        static_cast<int>(std::min<std::size_t>(kReadFrames, max_frames - frames_read));
     float** pcm = nullptr;
     int link = 0;
     const long got = ov_read_float(file, &pcm, wanted, &link);
@@ -178,9 +266,17 @@ SampleBuffer DecodeAtSourceRate(OggVorbis_File* file, long rate) {
     holes = 0;
     const vorbis_info* info = ov_info(file, link);
     if (!FormatInRange(info) || info->rate != rate) break;
-    AppendAsStereo(pcm, info->channels, static_cast<std::size_t>(got), out);
+    const std::size_t frames =
+        std::min(static_cast<std::size_t>(got),
+                 (kMaxDecodedSamples - decoded) / static_cast<std::size_t>(info->channels));
+    if (frames == 0) break;
+    piece.clear();
+    AppendAsStereo(pcm, info->channels, frames, piece);
+    resampler.Push(piece.data(), frames, out);
+    frames_read += frames;
+    decoded += frames * static_cast<std::size_t>(info->channels);
   }
-  return out;
+  return resampler.Finish(std::move(out));
 }
 
 }  // namespace
@@ -188,25 +284,13 @@ SampleBuffer DecodeAtSourceRate(OggVorbis_File* file, long rate) {
 SampleBuffer ResampleStereo(SampleBuffer samples, int from_rate, int to_rate) {
   if (from_rate <= 0 || to_rate <= 0) return {};
   if (from_rate == to_rate) return samples;
-  const std::size_t in_frames = samples.size() / 2;
-  if (in_frames == 0) return {};
-  const std::size_t out_frames = static_cast<std::size_t>(static_cast<std::uint64_t>(in_frames) *
-                                                          static_cast<std::uint64_t>(to_rate) /
-                                                          static_cast<std::uint64_t>(from_rate));
-  const double step = static_cast<double>(from_rate) / to_rate;
-  SampleBuffer out(2 * out_frames);
-  for (std::size_t i = 0; i < out_frames; ++i) {
-    const double position = static_cast<double>(i) * step;
-    const auto before = std::min(static_cast<std::size_t>(position), in_frames - 1);
-    const std::size_t after = std::min(before + 1, in_frames - 1);
-    const auto weight = static_cast<float>(position - static_cast<double>(before));
-    for (std::size_t side = 0; side < 2; ++side) {
-      const float a = samples[2 * before + side];
-      const float b = samples[2 * after + side];
-      out[2 * i + side] = a + (b - a) * weight;
-    }
-  }
-  return out;
+  const std::size_t frames = samples.size() / 2;
+  if (FramesAt(frames, from_rate, to_rate) == 0) return {};
+  StereoResampler resampler(from_rate, to_rate);
+  SampleBuffer out;
+  out.reserve(2 * (FramesAt(frames, from_rate, to_rate) + 2 * kResampleSpare));
+  resampler.Push(samples.data(), frames, out);
+  return resampler.Finish(std::move(out));
 }
 
 SampleBuffer DecodeOggVorbis(std::span<const std::uint8_t> bytes, int output_rate) {
@@ -216,8 +300,7 @@ SampleBuffer DecodeOggVorbis(std::span<const std::uint8_t> bytes, int output_rat
   if (!file.open()) return {};
   const vorbis_info* info = ov_info(file.get(), -1);
   if (!FormatInRange(info)) return {};
-  const long rate = info->rate;
-  return ResampleStereo(DecodeAtSourceRate(file.get(), rate), static_cast<int>(rate), output_rate);
+  return Decode(file.get(), *info, output_rate);
 }
 
 SampleBuffer DecodeOggVorbisFile(const std::string& path, int output_rate) {

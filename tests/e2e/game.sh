@@ -4,26 +4,13 @@
 # ends with exit code 0 after Escape.
 set -uo pipefail
 game=$1
-[[ -n "${DISPLAY:-}" ]] || { echo "skipped: no X display"; exit 77; }
-command -v xdotool >/dev/null || { echo "skipped: xdotool missing"; exit 77; }
-
-work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-export TMPDIR=$work
-"$game" >"$work/out.txt" 2>&1 &
-pid=$!
-
-fail() { echo "FAIL: $*"; cat "$work/out.txt"; exit 1; }
-
-window=$(timeout 20 xdotool search --sync --name "^Tumblex! - Press F11 for full-screen/windowed$" | head -n 1)
-[[ -n "$window" ]] || fail "no game window appeared"
-read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ {split($2, s, "x"); print s[1], s[2]}')
-[[ "$width" == 1024 && "$height" == 768 ]] || fail "window is ${width}x${height}, not 1024x768"
+source "$(dirname "$0")/lib/game.bash"
+start_game "$game"
+[[ "$win_w" == 1024 && "$win_h" == 768 ]] || fail "window is ${win_w}x${win_h}, not 1024x768"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
-key() { xdotool windowfocus "$window" 2>/dev/null; xdotool key "$1"; }
-
-sleep 3  # the level's fade-in ends after 81 frames
+# The screenshot is taken in play, once the level's fade-in has ended.
+wait_for "\"State: Playing\"" 30 '[[ "$state" == "State: Playing" ]]'
 key space
 for _ in $(seq 50); do [[ -s "$work/tumblex.png" ]] && break; sleep 0.1; done
 [[ -s "$work/tumblex.png" ]] || fail "Space wrote no screenshot"
@@ -31,15 +18,10 @@ size=$(identify -format '%wx%h' "$work/tumblex.png")
 desktop=$(xdpyinfo | awk '/dimensions:/ {print $2}')
 [[ "$size" == "$desktop" ]] || fail "screenshot is $size, the desktop $desktop"
 
+point 320 300  # the cross clear of the banner
 key p
-sleep 0.5
-kill -0 "$pid" 2>/dev/null || fail "the game ended on P"
+wait_for "the pause on P" 15 '[[ "$state" == "State: Paused" && "$banner" == "P A U S E D"* ]]'
 key p
-sleep 0.5
-key Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end within 10 s of Escape"
-wait "$pid"
-code=$?
-[[ $code -eq 0 ]] || fail "exit code $code"
+wait_for "play again after a second P" 15 '[[ "$state" == "State: Playing" && "$banner" == - ]]'
+end_with_escape
 echo "game ran, took a ${size} screenshot, paused, resumed and ended with exit code 0"

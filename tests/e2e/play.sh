@@ -7,14 +7,8 @@
 # is on what shows, since the frame rate under the X server can be low.
 set -uo pipefail
 game=$1
-[[ -n "${DISPLAY:-}" ]] || { echo "skipped: no X display"; exit 77; }
-for tool in xdotool xwininfo import python3; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
-done
-
-work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-export TMPDIR=$work
+source "$(dirname "$0")/lib/game.bash"
+command -v import >/dev/null || { echo "skipped: import missing"; exit 77; }
 
 # What a grab (binary PPM) shows, read by `measure`.
 cat >"$work/look.py" <<'PY'
@@ -107,25 +101,8 @@ print(wall_pixels(), largest_falling_block(), text_ends(20, 250, 360, 376)[1],
       text_ends(20, 340, 20, 36)[1], *text_ends(100, 540, 240, 256))
 PY
 
-"$game" >"$work/out.txt" 2>&1 &
-pid=$!
+start_game "$game"
 
-fail() { echo "FAIL: $*"; cat "$work/out.txt"; exit 1; }
-
-window=
-for _ in $(seq 400); do
-  window=$(xdotool search --name "^Tumblex! - Press F11 for full-screen/windowed$" 2>/dev/null | head -n 1)
-  [[ -n "$window" ]] && break
-  sleep 0.05
-done
-[[ -n "$window" ]] || fail "no game window appeared"
-read -r left top < <(xwininfo -id "$window" |
-  awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
-[[ -n "$left" && -n "$top" ]] || fail "no window position"
-
-# The system's own Python: a version manager's shim can take seconds to start.
-py=/usr/bin/python3
-[[ -x $py ]] || py=python3
 # Grabs the window and reads what it shows into wall, falling, score, state,
 # from and to (see look.py); false when the window cannot be grabbed.
 measure() {
@@ -133,17 +110,7 @@ measure() {
   read -r wall falling score state from to < <("$py" "$work/look.py" "$work/grab.ppm")
   [[ -n "$to" ]]
 }
-point() {  # virtual (x, y) to screen pixels, 1.6 pixels a unit in the 1024 by 768 window
-  xdotool mousemove "$(awk -v l="$left" -v x="$1" 'BEGIN {print int(l + x * 1.6)}')" \
-    "$(awk -v t="$top" -v y="$2" 'BEGIN {print int(t + y * 1.6)}')"
-}
-# Held over a few frames: the game reads the button as held, once a frame.
-click() { xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; }
-key() { xdotool windowfocus "$window" 2>/dev/null; xdotool key "$1"; }
-alive() { kill -0 "$pid" 2>/dev/null || fail "the game ended early"; }
 deadline() { echo $(($(date +%s) + $1)); }
-started=$(date +%s)
-say() { echo "[$(($(date +%s) - started)) s] $*"; }
 
 # The banners at y 240, 8 units a character, centred on x 320.
 short_banner() { (( $1 >= 248 && $1 <= 258 && $2 >= 380 && $2 <= 392 )); }  # "G A M E   O V E R"
@@ -228,10 +195,5 @@ while :; do
 done
 say "the click started a new game: a new wall, \"Score: 0\" and the state line back to play"
 
-key Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end within 10 s of Escape"
-wait "$pid"
-code=$?
-[[ $code -eq 0 ]] || fail "exit code $code"
+end_with_escape
 say "played a game to its end and started a new one"

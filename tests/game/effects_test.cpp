@@ -148,7 +148,9 @@ struct PanCase {
   float pan;
 };
 
-void PrintTo(const PanCase& pan, std::ostream* out) { *out << "x " << pan.x << " count " << pan.count; }
+void PrintTo(const PanCase& pan, std::ostream* out) {
+  *out << "x " << pan.x << " count " << pan.count;
+}
 
 class ExplodeSound : public EffectsTest, public ::testing::WithParamInterface<PanCase> {
  protected:
@@ -169,10 +171,11 @@ TEST_P(ExplodeSound, PansTheHitByX) {
   EXPECT_EQ(played.gains.right, expected.right);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, ExplodeSound,
-                         ::testing::Values(PanCase{0.0f, 4, -1.0f}, PanCase{320.0f, 4, 0.0f},
-                                           PanCase{640.0f, 4, 1.0f}, PanCase{480.0f, 1, 0.5f},
-                                           PanCase{12.9f, 0, static_cast<float>(12.9f / 320.0 - 1.0)}));
+INSTANTIATE_TEST_SUITE_P(
+    Positions, ExplodeSound,
+    ::testing::Values(PanCase{0.0f, 4, -1.0f}, PanCase{320.0f, 4, 0.0f}, PanCase{640.0f, 4, 1.0f},
+                      PanCase{480.0f, 1, 0.5f},
+                      PanCase{12.9f, 0, static_cast<float>(12.9f / 320.0 - 1.0)}));
 
 TEST_F(EffectsTest, SeededBurstReplaysInDrawOrder) {
   SeedRandom(4711);

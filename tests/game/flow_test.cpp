@@ -24,6 +24,7 @@
 #include "game/shots.h"
 #include "game/startup.h"
 #include "game_test_support.h"
+#include "platform/pixmap.h"
 
 namespace {
 
@@ -82,12 +83,6 @@ class FlowTest : public GameRecordTest {
     smoke_->size = 5;
   }
 
-  static bool IsRectAt(const platform::DrawCall& call, float x, float y) {
-    return call.op == platform::DrawOp::kRect && call.x == x && call.y == y;
-  }
-  static bool IsImageOf(const platform::DrawCall& call, const ImageRef& image) {
-    return call.op == platform::DrawOp::kImage && call.image == image.get();
-  }
 
   std::shared_ptr<RocketTrail> exhaust_;
   std::shared_ptr<ExplosionParticle> particle_;
@@ -95,15 +90,41 @@ class FlowTest : public GameRecordTest {
   std::shared_ptr<SmokeTrail> smoke_;
 };
 
-// Where each kind of draw call first and last comes in a log.
+using CallMatch = std::function<bool(const platform::DrawCall&)>;
+
+CallMatch RectAt(float x, float y) {
+  return [x, y](const platform::DrawCall& call) {
+    return call.op == platform::DrawOp::kRect && call.x == x && call.y == y;
+  };
+}
+
+// Looked up when matched: the pictures are loaded after the layers are listed.
+CallMatch ImageOf(const ImageRef& image) {
+  return [&image](const platform::DrawCall& call) {
+    return call.op == platform::DrawOp::kImage && call.image == image.get();
+  };
+}
+
+CallMatch TextIs(const std::string& text) {
+  return [text](const platform::DrawCall& call) {
+    return call.op == platform::DrawOp::kText && call.text == text;
+  };
+}
+
+CallMatch OpIs(platform::DrawOp op) {
+  return [op](const platform::DrawCall& call) { return call.op == op; };
+}
+
+// One kind of draw call, as a layer of the picture.
 struct Layer {
   const char* name;
-  std::function<bool(const platform::DrawCall&)> is;
+  CallMatch is;
   bool always_drawn;  // false: drawn only once the rocket, blocks and shots draw themselves
 };
 
 // Every present layer lies wholly behind the next present one.
-void ExpectBackToFront(const std::vector<platform::DrawCall>& log, const std::vector<Layer>& layers) {
+void ExpectBackToFront(const std::vector<platform::DrawCall>& log,
+                       const std::vector<Layer>& layers) {
   long previous_last = -1;
   const char* previous_name = "nothing";
   for (const Layer& layer : layers) {
@@ -125,7 +146,8 @@ void ExpectBackToFront(const std::vector<platform::DrawCall>& log, const std::ve
 }
 
 // The log cut into screens, each starting with its Cls.
-std::vector<std::vector<platform::DrawCall>> SplitAtClears(const std::vector<platform::DrawCall>& log) {
+std::vector<std::vector<platform::DrawCall>> SplitAtClears(
+    const std::vector<platform::DrawCall>& log) {
   std::vector<std::vector<platform::DrawCall>> screens;
   for (const platform::DrawCall& call : log) {
     if (call.op == platform::DrawOp::kCls || screens.empty()) screens.emplace_back();
@@ -401,7 +423,9 @@ struct LoopEndCase {
   bool quits;
 };
 
-void PrintTo(const LoopEndCase& end, std::ostream* out) { *out << StateName(std::to_string(end.state)); }
+void PrintTo(const LoopEndCase& end, std::ostream* out) {
+  *out << StateName(std::to_string(end.state));
+}
 
 class LoopEnd : public FlowTest, public ::testing::WithParamInterface<LoopEndCase> {};
 
@@ -467,7 +491,8 @@ TEST_F(FlowTest, FrameIsDrawnBackToFrontThenPresented) {
   backend_->ClearDrawLog();
   const int flips_before = backend_->flips();
   std::size_t drawn_before_flip = 0;
-  backend_->SetFlipHook([this, &drawn_before_flip](int) { drawn_before_flip = backend_->draw_log().size(); });
+  backend_->SetFlipHook(
+      [this, &drawn_before_flip](int) { drawn_before_flip = backend_->draw_log().size(); });
 
   DrawFrame(*vp_);
 
@@ -479,25 +504,21 @@ TEST_F(FlowTest, FrameIsDrawnBackToFrontThenPresented) {
   EXPECT_EQ(exhaust_->y, 62.0f) << "the exhaust moves one step as it is drawn";
   EXPECT_EQ(vp_->bgdisplay->bgangspeed, 0.0001f) << "the backdrop turns one step";
 
-  const ImageRef& land = vp_->bgdisplay->bg;
-  auto text_is = [](const char* text) {
-    return [text](const platform::DrawCall& call) { return call.op == platform::DrawOp::kText && call.text == text; };
-  };
   auto hud_line = [](const platform::DrawCall& call) {
-    return call.op == platform::DrawOp::kText && call.text != "700" && call.text.rfind("G A M E", 0) != 0;
+    return call.op == platform::DrawOp::kText && call.text != "700" &&
+           call.text.rfind("G A M E", 0) != 0;
   };
-  ExpectBackToFront(
-      log, {{"the backdrop", [&land](const platform::DrawCall& c) { return IsImageOf(c, land); }, true},
-            {"the exhaust", [](const platform::DrawCall& c) { return IsRectAt(c, 50.0f, 62.0f); }, true},
-            {"the cursor cross", [](const platform::DrawCall& c) { return c.op == platform::DrawOp::kLine; }, true},
-            {"the blocks", [](const platform::DrawCall& c) { return IsImageOf(c, img_block); }, false},
-            {"the shots", [](const platform::DrawCall& c) { return IsImageOf(c, img_shot); }, false},
-            {"the particles", [](const platform::DrawCall& c) { return IsRectAt(c, 200.0f, 150.0f); }, true},
-            {"the pop-ups", text_is("700"), true},
-            {"the rocket", [](const platform::DrawCall& c) { return IsImageOf(c, img_boing); }, false},
-            {"the smoke", [](const platform::DrawCall& c) { return IsRectAt(c, 400.0f, 300.0f); }, true},
-            {"the heads-up display", hud_line, true},
-            {"the banner", text_is("G A M E   O V E R"), true}});
+  ExpectBackToFront(log, {{"the backdrop", ImageOf(vp_->bgdisplay->bg), true},
+                          {"the exhaust", RectAt(50.0f, 62.0f), true},
+                          {"the cursor cross", OpIs(platform::DrawOp::kLine), true},
+                          {"the blocks", ImageOf(img_block), false},
+                          {"the shots", ImageOf(img_shot), false},
+                          {"the particles", RectAt(200.0f, 150.0f), true},
+                          {"the pop-ups", TextIs("700"), true},
+                          {"the rocket", ImageOf(img_boing), false},
+                          {"the smoke", RectAt(400.0f, 300.0f), true},
+                          {"the heads-up display", hud_line, true},
+                          {"the banner", TextIs("G A M E   O V E R"), true}});
   EXPECT_EQ(log.back().text, "G A M E   O V E R");
 }
 
@@ -509,7 +530,9 @@ struct FireCase {
   bool reads_position;
 };
 
-void PrintTo(const FireCase& fire, std::ostream* out) { *out << StateName(std::to_string(fire.state)); }
+void PrintTo(const FireCase& fire, std::ostream* out) {
+  *out << StateName(std::to_string(fire.state));
+}
 
 class FireButton : public FlowTest, public ::testing::WithParamInterface<FireCase> {};
 
@@ -758,21 +781,19 @@ TEST_P(PauseScreen, RedrawsTheStillSceneWithoutSmokeTheRocketBeforeTheObjects) {
   const auto passes = SplitAtClears(backend_->draw_log());
   ASSERT_EQ(passes.size(), 2u);
   for (const auto& pass : passes) {
-    auto count = [&pass](const std::function<bool(const platform::DrawCall&)>& is) {
+    auto count = [&pass](const CallMatch& is) {
       return std::count_if(pass.begin(), pass.end(), is);
     };
-    EXPECT_EQ(count([](const platform::DrawCall& c) { return IsRectAt(c, 400.0f, 300.0f); }), 0)
-        << "no smoke while paused";
-    EXPECT_EQ(count([](const platform::DrawCall& c) { return IsRectAt(c, 50.0f, 60.0f); }), 1);
+    EXPECT_EQ(count(RectAt(400.0f, 300.0f)), 0) << "no smoke while paused";
+    EXPECT_EQ(count(RectAt(50.0f, 60.0f)), 1);
     if (!GetParam().shows_rocket) {
-      EXPECT_EQ(count([](const platform::DrawCall& c) { return IsImageOf(c, img_boing); }), 0);
+      EXPECT_EQ(count(ImageOf(img_boing)), 0);
     }
-    ExpectBackToFront(
-        pass, {{"the exhaust", [](const platform::DrawCall& c) { return IsRectAt(c, 50.0f, 60.0f); }, true},
-               {"the rocket", [](const platform::DrawCall& c) { return IsImageOf(c, img_boing); }, false},
-               {"the blocks", [](const platform::DrawCall& c) { return IsImageOf(c, img_block); }, false},
-               {"the particles", [](const platform::DrawCall& c) { return IsRectAt(c, 200.0f, 150.0f); }, true},
-               {"the pop-ups", [](const platform::DrawCall& c) { return c.op == platform::DrawOp::kText && c.text == "700"; }, true}});
+    ExpectBackToFront(pass, {{"the exhaust", RectAt(50.0f, 60.0f), true},
+                             {"the rocket", ImageOf(img_boing), false},
+                             {"the blocks", ImageOf(img_block), false},
+                             {"the particles", RectAt(200.0f, 150.0f), true},
+                             {"the pop-ups", TextIs("700"), true}});
   }
 }
 
@@ -888,6 +909,7 @@ class ScreenshotTest : public FlowTest {
     desktop_height = 200;
   }
   void TearDown() override {
+    platform::WaitForSaves();
     std::remove((folder_ + "/tumblex.png").c_str());
     std::remove((folder_ + "/planted.txt").c_str());
     rmdir(folder_.c_str());
@@ -903,6 +925,7 @@ class ScreenshotTest : public FlowTest {
 
   // Width and height from the PNG's header, or 0, 0.
   std::array<std::uint32_t, 2> PngSize() const {
+    platform::WaitForSaves();  // the picture is written in the background
     std::ifstream file(ShotPath(), std::ios::binary);
     std::array<unsigned char, 24> header{};
     if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) return {0, 0};
@@ -941,9 +964,11 @@ TEST_F(ScreenshotTest, SpaceInAnotherStateWaitsForTheFirstPlayingFrame) {
   game_state = STATE_LEVELSTARTING;
   backend_->QueueKeyPress(KEY_SPACE);
   UpdateState(*vp_);
+  platform::WaitForSaves();
   EXPECT_NE(access(ShotPath().c_str(), F_OK), 0);
   game_state = STATE_PLAYING;
   UpdateState(*vp_);
+  platform::WaitForSaves();
   EXPECT_EQ(access(ShotPath().c_str(), F_OK), 0);
 }
 
@@ -954,6 +979,7 @@ TEST_F(ScreenshotTest, ALinkPlantedAtThePathIsReplacedNotFollowed) {
   game_state = STATE_PLAYING;
   backend_->QueueKeyPress(KEY_SPACE);
   UpdateState(*vp_);
+  platform::WaitForSaves();
   struct stat link_status {};
   ASSERT_EQ(lstat(ShotPath().c_str(), &link_status), 0);
   EXPECT_TRUE(S_ISREG(link_status.st_mode));

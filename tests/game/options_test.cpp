@@ -55,6 +55,8 @@ TEST_F(OptionsTest, MutedThenOneWheelStepThenF2MutesAgainAtThatVolume) {
   Press(KEY_F2);
   EXPECT_EQ(volume, 0.0f);
   EXPECT_EQ(muted_volume, 0.07f);
+  Press(KEY_F2);
+  EXPECT_EQ(volume, 0.07f);
 }
 
 TEST_F(OptionsTest, F3SwitchesTheShadows) {
@@ -122,7 +124,9 @@ TEST_F(OptionsTest, OptionKeysPressedTogetherAllActInTheirOrder) {
   vp_->mx = 300.0f;
   vp_->my = 400.0f;
   backend_->QueueMouseMove(160.0f, 320.0f);  // virtual (100, 200)
-  for (const int key : {KEY_F11, KEY_F5, KEY_F4, KEY_F3, KEY_F2, KEY_F1}) backend_->QueueKeyPress(key);
+  for (const int key : {KEY_F11, KEY_F5, KEY_F4, KEY_F3, KEY_F2, KEY_F1}) {
+    backend_->QueueKeyPress(key);
+  }
   const int warps_before = backend_->warps();
   HandleKeys(*vp_);
   EXPECT_EQ(vp_->bgdisplay->bgtoggle, 0);
@@ -227,7 +231,8 @@ TEST_F(OptionsTest, HeldKeysTakeFortyOneFramesAcrossTheRangeIn32BitSteps) {
     float step;
     float to;
   };
-  for (const Sweep& sweep : {Sweep{KEY_PLUS, 0.0f, 0.025f, 1.0f}, Sweep{KEY_MINUS, 1.0f, -0.025f, 0.0f}}) {
+  for (const Sweep& sweep :
+       {Sweep{KEY_PLUS, 0.0f, 0.025f, 1.0f}, Sweep{KEY_MINUS, 1.0f, -0.025f, 0.0f}}) {
     volume = sweep.from;
     float expected = sweep.from;
     backend_->QueueKey(sweep.key, true);

@@ -246,8 +246,8 @@ TEST_F(StartUpTest, LoadsEachSoundFromItsFile) {
     const SoundRef& loaded;
     const char* file;
   };
-  for (const Sound& sound : {Sound{snd_shot, "shot"}, Sound{snd_hit, "hit"}, Sound{snd_beep, "beep"},
-                             Sound{snd_gameover, "gameover"}}) {
+  for (const Sound& sound : {Sound{snd_shot, "shot"}, Sound{snd_hit, "hit"},
+                             Sound{snd_beep, "beep"}, Sound{snd_gameover, "gameover"}}) {
     const SoundRef expected = LoadSound(std::string("sounds/set1/") + sound.file + ".ogg", 0);
     ASSERT_NE(sound.loaded, nullptr) << sound.file;
     ASSERT_GT(expected->frames(), 0u) << sound.file;

@@ -68,6 +68,28 @@ TEST(GeometryTest, ViewportIsCutToTheDisplay) {
   EXPECT_EQ(platform::ViewportPixels(state, 1024, 768).height, 0);
 }
 
+TEST(GeometryTest, LetterboxKeepsTheDisplaysShapeCentredInTheWindow) {
+  struct Case {
+    int outer_width, outer_height;
+    platform::PixelRect box;
+  };
+  const Case cases[] = {
+      {1024, 768, {0, 0, 1024, 768}},   // as opened
+      {2048, 1536, {0, 0, 2048, 1536}},  // the same shape, larger
+      {800, 500, {66, 0, 667, 500}},    // wider: bars at the sides
+      {800, 900, {0, 150, 800, 600}},   // taller: bars above and below
+      {1024, 900, {0, 66, 1024, 768}},  // taller at the same width
+      {0, 500, {0, 0, 0, 500}},         // nothing to show in
+  };
+  for (const Case& c : cases) {
+    const platform::PixelRect box = platform::Letterbox(1024, 768, c.outer_width, c.outer_height);
+    EXPECT_EQ(box.x, c.box.x) << c.outer_width << " by " << c.outer_height;
+    EXPECT_EQ(box.y, c.box.y) << c.outer_width << " by " << c.outer_height;
+    EXPECT_EQ(box.width, c.box.width) << c.outer_width << " by " << c.outer_height;
+    EXPECT_EQ(box.height, c.box.height) << c.outer_width << " by " << c.outer_height;
+  }
+}
+
 TEST(GeometryTest, TransformPointScalesThenRotatesClockwiseThenMoves) {
   DrawState state;
   state.scale_x = 2.0f;
@@ -136,7 +158,7 @@ TEST(GeometryTest, GlyphQuadsFollowEachOtherEightUnitsApart) {
              {Point{11, 3}, Point{15, 3}, Point{15, 19}, Point{11, 19}});
 }
 
-TEST(GeometryTest, LineQuadIsOneUnitThickAndLongerByTheLastPixel) {
+TEST(GeometryTest, LineQuadCoversTheUnitsFromOneEndToTheOther) {
   DrawCall call;
   call.op = DrawOp::kLine;
   call.x = 10.0f;
@@ -144,15 +166,50 @@ TEST(GeometryTest, LineQuadIsOneUnitThickAndLongerByTheLastPixel) {
   call.x2 = 20.0f;
   call.y2 = 10.0f;
   ExpectQuad(platform::LineQuad(call, 640, 480),
-             {Point{10, 9.5f}, Point{21, 9.5f}, Point{21, 10.5f}, Point{10, 10.5f}});
+             {Point{10, 10}, Point{21, 10}, Point{21, 11}, Point{10, 11}});
   call.draw_last_pixel = false;
   ExpectQuad(platform::LineQuad(call, 640, 480),
-             {Point{10, 9.5f}, Point{20, 9.5f}, Point{20, 10.5f}, Point{10, 10.5f}});
+             {Point{10, 10}, Point{20, 10}, Point{20, 11}, Point{10, 11}});
   // Running down: the thickness lies across x.
   call.x2 = 10.0f;
   call.y2 = 14.0f;
   ExpectQuad(platform::LineQuad(call, 640, 480),
-             {Point{10.5f, 10}, Point{10.5f, 14}, Point{9.5f, 14}, Point{9.5f, 10}});
+             {Point{11, 10}, Point{11, 14}, Point{10, 14}, Point{10, 10}});
+  // Running up, then left: the first end's unit is drawn, the last one's not.
+  call.y2 = 6.0f;
+  ExpectQuad(platform::LineQuad(call, 640, 480),
+             {Point{10, 11}, Point{10, 7}, Point{11, 7}, Point{11, 11}});
+  call.x2 = 6.0f;
+  call.y2 = 10.0f;
+  ExpectQuad(platform::LineQuad(call, 640, 480),
+             {Point{11, 11}, Point{7, 11}, Point{7, 10}, Point{11, 10}});
+}
+
+// A line across is the rect one unit high from its first end, under any
+// turn, origin and display scale.
+TEST(GeometryTest, LineQuadIsTheRectOfItsUnits) {
+  struct Case {
+    float rotation, origin_x, logical_width;
+  };
+  for (const Case c : {Case{0, 0, 640}, Case{90, 0, 640}, Case{30, 7.5f, 1024},
+                       Case{-135, 0, 853.3333f}}) {
+    DrawCall line;
+    line.op = DrawOp::kLine;
+    line.x = 100.0f;
+    line.y = 50.0f;
+    line.x2 = 112.0f;
+    line.y2 = 50.0f;
+    line.state.rotation = c.rotation;
+    line.state.origin_x = c.origin_x;
+    line.state.logical_width = c.logical_width;
+    line.state.logical_height = 480.0f;
+    DrawCall rect = line;
+    rect.op = DrawOp::kRect;
+    rect.width = 13.0f;
+    rect.height = 1.0f;
+    SCOPED_TRACE(c.rotation);
+    ExpectQuad(platform::LineQuad(line, 1024, 768), platform::RectQuad(rect, 1024, 768));
+  }
 }
 
 TEST(GeometryTest, LineQuadIsAtLeastOnePixelThick) {
@@ -161,17 +218,18 @@ TEST(GeometryTest, LineQuadIsAtLeastOnePixelThick) {
   call.x2 = 10.0f;
   call.state.logical_width = 2048.0f;  // half a pixel per unit
   call.state.logical_height = 1536.0f;
+  // Two units, one pixel, either side of the units' centres.
   ExpectQuad(platform::LineQuad(call, 1024, 768),
-             {Point{0, -0.5f}, Point{5.5f, -0.5f}, Point{5.5f, 0.5f}, Point{0, 0.5f}});
+             {Point{0, -0.25f}, Point{5.5f, -0.25f}, Point{5.5f, 0.75f}, Point{0, 0.75f}});
 }
 
-TEST(GeometryTest, ALineOfNoLengthIsOneUnitSquareWithItsLastPixel) {
+TEST(GeometryTest, ALineOfNoLengthIsItsOneUnit) {
   DrawCall call;
   call.op = DrawOp::kLine;
   call.x = call.x2 = 5.0f;
   call.y = call.y2 = 5.0f;
   ExpectQuad(platform::LineQuad(call, 640, 480),
-             {Point{5, 4.5f}, Point{6, 4.5f}, Point{6, 5.5f}, Point{5, 5.5f}});
+             {Point{5, 5}, Point{6, 5}, Point{6, 6}, Point{5, 6}});
 }
 
 }  // namespace

@@ -198,12 +198,12 @@ TEST_F(InputTest, MovePointerToOnAWideFullScreen) {
   ASSERT_EQ(OpenDisplay(1920, 1080, 32, 60, 0), 1);
   SetLogicalSize(853.3333f, 480.0f);
   MovePointerTo(10.5f, 240.0f);
-  EXPECT_FLOAT_EQ(backend().last_warp().x, 23.0f);  // 23.625 pixels, on pixel 23
+  EXPECT_FLOAT_EQ(backend().last_warp().x, 24.0f);  // 23.625 pixels, on the nearest pixel
   EXPECT_FLOAT_EQ(backend().last_warp().y, 540.0f);
-  EXPECT_FLOAT_EQ(PointerX(), 23.0f * 853.3333f / 1920.0f);
+  EXPECT_FLOAT_EQ(PointerX(), 24.0f * 853.3333f / 1920.0f);
   EXPECT_FLOAT_EQ(PointerY(), 240.0f);
   // A later user move is measured from the warped position.
-  backend().QueueMouseMove(32.0f, 540.0f);
+  backend().QueueMouseMove(33.0f, 540.0f);
   EXPECT_FLOAT_EQ(PointerXMove(), 4.0f);
 }
 

@@ -1,17 +1,22 @@
-// mixer_test.cpp -- the mixer's gains, sums, clipping and voice lifetimes,
+// mixer_test.cpp -- the mixer's gains, sums, limiter and voice lifetimes,
 // and the channel calls on a backend that has an audio device.
 #include "platform/mixer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
+#include "platform/vorbis_decoder.h"
 
 namespace platform {
 namespace {
@@ -32,6 +37,15 @@ std::vector<float> MixFrames(Mixer& mixer, int frames) {
   return out;
 }
 
+constexpr int kDelay = Mixer::kDelayFrames;
+
+// The next `frames` frames that leave the limiter, once the frames still
+// in its delay line have come out (mixing them moves the voices on too).
+std::vector<float> Heard(Mixer& mixer, int frames) {
+  const std::vector<float> out = MixFrames(mixer, kDelay + frames);
+  return std::vector<float>(out.begin() + 2 * kDelay, out.end());
+}
+
 // Frames with exact halves and quarters, so every gained sample is exact.
 const std::vector<float> kSource = {1.0f, -0.5f, 0.25f, -1.0f};
 
@@ -48,7 +62,7 @@ TEST_P(PanLawTest, OneChannelAtHalfVolume) {
   const PanCase& c = GetParam();
   Mixer mixer;
   mixer.Start(Centred(kSource), 0.5f, c.pan);
-  const std::vector<float> out = MixFrames(mixer, 4);
+  const std::vector<float> out = Heard(mixer, 4);
   for (std::size_t i = 0; i < kSource.size(); ++i) {
     EXPECT_FLOAT_EQ(out[2 * i], kSource[i] * c.left_gain) << "frame " << i;
     EXPECT_FLOAT_EQ(out[2 * i + 1], kSource[i] * c.right_gain) << "frame " << i;
@@ -81,26 +95,28 @@ TEST(PanGainsTest, BadVolumesGiveSilenceOrFull) {
 TEST(MixerTest, StereoSourceKeepsItsSides) {
   Mixer mixer;
   mixer.Start(std::make_shared<SampleBuffer>(SampleBuffer{0.5f, -0.25f}), 1.0f, 0.0f);
-  const std::vector<float> out = MixFrames(mixer, 1);
+  const std::vector<float> out = Heard(mixer, 1);
   EXPECT_FLOAT_EQ(out[0], 0.5f * 0.70710678f);
   EXPECT_FLOAT_EQ(out[1], -0.25f * 0.70710678f);
 }
 
-TEST(MixerTest, TwoChannelsAreSummedAndClipped) {
+TEST(MixerTest, TwoChannelsAreSummed) {
   Mixer mixer;
-  mixer.Start(Centred({0.75f, -0.75f, 0.5f, 0.25f}), 1.0f, -1.0f);
-  mixer.Start(Centred({0.5f, -0.5f, 0.25f}), 1.0f, -1.0f);
-  const std::vector<float> out = MixFrames(mixer, 5);
-  const std::vector<float> expected = {1.0f, 0.0f,  -1.0f, 0.0f, 0.75f, 0.0f,
-                                       0.25f, 0.0f, 0.0f,  0.0f};
+  mixer.Start(Centred({0.5f, -0.5f, 0.25f, 0.125f}), 1.0f, -1.0f);
+  mixer.Start(Centred({0.25f, -0.375f, 0.5f}), 1.0f, -1.0f);
+  const std::vector<float> out = Heard(mixer, 5);
+  const std::vector<float> expected = {0.75f, 0.0f, -0.875f, 0.0f, 0.75f,
+                                       0.0f,  0.125f, 0.0f, 0.0f,   0.0f};
   EXPECT_EQ(out, expected);
 }
 
-TEST(MixerTest, ClipsOneLoudChannelToo) {
+TEST(MixerTest, TheFirstFramesOutAreTheLimitersSilence) {
   Mixer mixer;
-  mixer.Start(std::make_shared<SampleBuffer>(SampleBuffer{1.5f, -3.0f}), 1.0f, 0.0f);
-  const std::vector<float> out = MixFrames(mixer, 1);
-  EXPECT_EQ(out, (std::vector<float>{1.0f, -1.0f}));
+  mixer.Start(Centred({0.5f, 0.5f}), 1.0f, -1.0f);
+  std::vector<float> expected(2 * kDelay + 4, 0.0f);
+  expected[2 * kDelay] = 0.5f;
+  expected[2 * kDelay + 2] = 0.5f;
+  EXPECT_EQ(MixFrames(mixer, kDelay + 2), expected);
 }
 
 TEST(MixerTest, TheSameSoundPlaysOverItself) {
@@ -109,12 +125,17 @@ TEST(MixerTest, TheSameSoundPlaysOverItself) {
   mixer.Start(sound, 0.5f, -1.0f);
   MixFrames(mixer, 2);
   mixer.Start(sound, 0.5f, -1.0f);
-  const std::vector<float> out = MixFrames(mixer, 3);
-  // Frames 2 and 3 of the first voice over frames 0 to 2 of the second.
-  EXPECT_FLOAT_EQ(out[0], 0.5f * (0.25f + 1.0f));
-  EXPECT_FLOAT_EQ(out[2], 0.5f * (-1.0f - 0.5f));
-  EXPECT_FLOAT_EQ(out[4], 0.5f * 0.25f);
+  std::vector<float> out = MixFrames(mixer, 3);
   EXPECT_EQ(mixer.playing(), 1u);
+  const std::vector<float> rest = MixFrames(mixer, kDelay);
+  out.insert(out.end(), rest.begin(), rest.end());
+  // Frames 2 and 3 of the first voice over frames 0 to 2 of the second, as
+  // they leave the limiter two frames after the mix began.
+  const std::size_t first = 2 * (kDelay - 2);
+  EXPECT_FLOAT_EQ(out[first], 0.5f * 1.0f);
+  EXPECT_FLOAT_EQ(out[first + 4], 0.5f * (0.25f + 1.0f));
+  EXPECT_FLOAT_EQ(out[first + 6], 0.5f * (-1.0f - 0.5f));
+  EXPECT_FLOAT_EQ(out[first + 8], 0.5f * 0.25f);
 }
 
 TEST(MixerTest, AChannelThatEndsIsDropped) {
@@ -122,10 +143,16 @@ TEST(MixerTest, AChannelThatEndsIsDropped) {
   const Mixer::VoiceId voice = mixer.Start(Centred({0.5f, 0.5f, 0.5f}), 1.0f, -1.0f);
   MixFrames(mixer, 2);
   EXPECT_TRUE(mixer.IsPlaying(voice));
-  const std::vector<float> out = MixFrames(mixer, 2);
-  EXPECT_EQ(out, (std::vector<float>{0.5f, 0.0f, 0.0f, 0.0f}));
+  MixFrames(mixer, 2);
   EXPECT_FALSE(mixer.IsPlaying(voice));
   EXPECT_EQ(mixer.playing(), 0u);
+  // Its last frames leave the limiter after it has been dropped.
+  const std::vector<float> out = MixFrames(mixer, kDelay);
+  std::vector<float> expected(2 * kDelay, 0.0f);
+  expected[2 * kDelay - 8] = 0.5f;
+  expected[2 * kDelay - 6] = 0.5f;
+  expected[2 * kDelay - 4] = 0.5f;
+  EXPECT_EQ(out, expected);
   EXPECT_EQ(MixFrames(mixer, 2), (std::vector<float>(4, 0.0f)));
 }
 
@@ -141,7 +168,7 @@ TEST(MixerTest, StopDropsOnlyThatVoice) {
   const Mixer::VoiceId left = mixer.Start(Centred({0.5f, 0.5f}), 1.0f, -1.0f);
   mixer.Start(Centred({0.25f, 0.25f}), 1.0f, 1.0f);
   mixer.Stop(left);
-  EXPECT_EQ(MixFrames(mixer, 1), (std::vector<float>{0.0f, 0.25f}));
+  EXPECT_EQ(Heard(mixer, 1), (std::vector<float>{0.0f, 0.25f}));
 }
 
 TEST(MixerTest, AStartedVoiceKeepsItsGainWhenAnotherStarts) {
@@ -149,21 +176,232 @@ TEST(MixerTest, AStartedVoiceKeepsItsGainWhenAnotherStarts) {
   const auto second = Centred({0.7f, 0.2f, -0.4f});
   Mixer alone;
   alone.Start(first, 0.5f, 0.0f);
-  const std::vector<float> first_alone = MixFrames(alone, 5);
+  const std::vector<float> first_alone = MixFrames(alone, kDelay + 5);
   Mixer other;
   other.Start(second, 0.25f, 0.5f);
-  const std::vector<float> second_alone = MixFrames(other, 3);
+  const std::vector<float> second_alone = MixFrames(other, kDelay + 3);
 
   Mixer both;
   both.Start(first, 0.5f, 0.0f);
   std::vector<float> out = MixFrames(both, 2);
   both.Start(second, 0.25f, 0.5f);  // as after a change of the master volume
-  const std::vector<float> rest = MixFrames(both, 3);
+  const std::vector<float> rest = MixFrames(both, kDelay + 3);
   out.insert(out.end(), rest.begin(), rest.end());
+  ASSERT_EQ(out.size(), first_alone.size());
   for (std::size_t i = 0; i < out.size(); ++i) {
     const float added = i >= 4 && i - 4 < second_alone.size() ? second_alone[i - 4] : 0.0f;
     EXPECT_EQ(out[i], first_alone[i] + added) << "sample " << i;
   }
+  EXPECT_NE(out[2 * kDelay + 4], first_alone[2 * kDelay + 4]);
+}
+
+// --- the limiter on the sum -------------------------------------------------
+
+std::shared_ptr<const SampleBuffer> GameSound(const std::string& name) {
+  return std::make_shared<const SampleBuffer>(
+      DecodeOggVorbisFile(std::string(TUMBLEX_SOURCE_DIR) + "/sounds/set1/" + name, 44100));
+}
+
+// Mixes in device-sized buffers until every voice and the delay line are
+// done.
+std::vector<float> MixToTheEnd(Mixer& mixer) {
+  std::vector<float> out;
+  int quiet_blocks = 0;
+  while (quiet_blocks < 2) {
+    const std::vector<float> block = MixFrames(mixer, 1024);
+    out.insert(out.end(), block.begin(), block.end());
+    quiet_blocks = mixer.playing() == 0 ? quiet_blocks + 1 : 0;
+  }
+  return out;
+}
+
+struct LoneVoiceCase {
+  const char* sound;
+  float volume;
+  float pan;
+};
+
+void PrintTo(const LoneVoiceCase& c, std::ostream* os) {
+  *os << c.sound << " at volume " << c.volume << ", pan " << c.pan;
+}
+
+class LoneVoiceTest : public testing::TestWithParam<LoneVoiceCase> {};
+
+// A voice on its own is never limited: every sample comes out as the voice
+// gives it, the limiter's delay later.
+TEST_P(LoneVoiceTest, PassesSampleForSample) {
+  const LoneVoiceCase& c = GetParam();
+  const auto samples = GameSound(c.sound);
+  ASSERT_FALSE(samples->empty());
+  Mixer mixer;
+  mixer.Start(samples, c.volume, c.pan);
+  const std::vector<float> out = MixToTheEnd(mixer);
+  const StereoGains gains = PanGains(c.volume, c.pan);
+  const std::size_t lead = 2 * kDelay;
+  ASSERT_GE(out.size(), lead + samples->size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    float expected = 0.0f;
+    if (i >= lead && i - lead < samples->size()) {
+      expected = (*samples)[i - lead] * (i % 2 == 0 ? gains.left : gains.right);
+    }
+    ASSERT_EQ(out[i], expected) << "sample " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameSounds, LoneVoiceTest,
+    testing::Values(LoneVoiceCase{"shot.ogg", 0.5f, -1.0f}, LoneVoiceCase{"hit.ogg", 0.5f, 0.0f},
+                    LoneVoiceCase{"hit.ogg", 0.5f, 1.0f}, LoneVoiceCase{"beep.ogg", 0.5f, 0.0f},
+                    LoneVoiceCase{"gameover.ogg", 0.5f, 0.0f},
+                    // the loudest a lone game sound gets: full volume, one side
+                    LoneVoiceCase{"hit.ogg", 1.0f, -1.0f}));
+
+struct LoudMixCase {
+  const char* name;
+  std::function<void(Mixer&)> start;
+};
+
+void PrintTo(const LoudMixCase& c, std::ostream* os) { *os << c.name; }
+
+// Hit sounds at the game's volume, panned evenly across the screen.
+std::function<void(Mixer&)> Hits(int voices) {
+  return [voices](Mixer& mixer) {
+    const auto hit = GameSound("hit.ogg");
+    for (int i = 0; i < voices; ++i) {
+      mixer.Start(hit, 0.5f, -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(voices - 1));
+    }
+  };
+}
+
+std::function<void(Mixer&)> Constant(int voices, float value, std::size_t frames) {
+  return [=](Mixer& mixer) {
+    const auto samples = std::make_shared<const SampleBuffer>(2 * frames, value);
+    for (int i = 0; i < voices; ++i) mixer.Start(samples, 1.0f, -1.0f);
+  };
+}
+
+const LoudMixCase kLoudMixes[] = {
+    {"FourHits", Hits(4)},
+    {"EightHits", Hits(8)},
+    {"FiveHundredHits", Hits(500)},
+    {"TwoThousandHits", Hits(2000)},
+    {"JustOverTheCeiling", Constant(1, 0.9f, 3000)},
+    {"FullScaleTimesTen", Constant(10, 1.0f, 3000)},
+    {"SquareWaves",
+     [](Mixer& mixer) {
+       auto square = std::make_shared<SampleBuffer>();
+       for (int i = 0; i < 4000; ++i) {
+         const float s = (i / 50) % 2 == 0 ? 1.0f : -1.0f;
+         square->insert(square->end(), {s, -s});
+       }
+       for (int i = 0; i < 7; ++i) mixer.Start(square, 1.0f, 0.0f);
+     }},
+    {"HugeSamples", Constant(3, 1.0e30f, 500)},
+};
+
+class LoudMixTest : public testing::TestWithParam<LoudMixCase> {};
+
+TEST_P(LoudMixTest, NoSampleLeavesTheCeilingAndEveryVoiceIsKept) {
+  Mixer mixer;
+  GetParam().start(mixer);
+  const std::size_t started = mixer.playing();
+  const std::vector<float> first = MixFrames(mixer, 1);
+  EXPECT_EQ(mixer.playing(), started);
+  std::vector<float> out = MixToTheEnd(mixer);
+  out.insert(out.begin(), first.begin(), first.end());
+  float loudest = 0.0f;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(out[i])) << "sample " << i;
+    ASSERT_LE(std::fabs(out[i]), Limiter::kCeiling) << "sample " << i;
+    loudest = std::max(loudest, std::fabs(out[i]));
+  }
+  // Loud mixes are brought down to the ceiling, not muted.
+  const bool silenced = std::string(GetParam().name) == "HugeSamples";
+  if (silenced) {
+    EXPECT_EQ(loudest, 0.0f);
+  } else {
+    EXPECT_GE(loudest, 0.99f * Limiter::kCeiling);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixes, LoudMixTest, testing::ValuesIn(kLoudMixes),
+                         [](const testing::TestParamInfo<LoudMixCase>& test) {
+                           return std::string(test.param.name);
+                         });
+
+// A steady quiet tone on the right shows the gain the limiter applies while
+// a loud burst plays on the left: the gain eases down before the burst
+// arrives and back up after it, and ends at exactly 1.
+TEST(LimiterTest, TheGainEasesDownAndBackToOne) {
+  constexpr float kPilot = 0.125f;
+  constexpr float kBurst = 2.5f;
+  constexpr int kBurstStart = 1000;
+  constexpr int kBurstFrames = 2000;
+  constexpr int kFrames = 120000;
+  Mixer mixer;
+  mixer.Start(std::make_shared<const SampleBuffer>(2 * (kBurstStart + kFrames), kPilot), 1.0f,
+              1.0f);
+  MixFrames(mixer, kBurstStart);
+  mixer.Start(std::make_shared<const SampleBuffer>(2 * kBurstFrames, kBurst), 1.0f, -1.0f);
+  const std::vector<float> out = MixFrames(mixer, kFrames);
+
+  const float needed = Limiter::kCeiling / kBurst;
+  float previous = 1.0f;
+  for (int i = 0; i < kFrames; ++i) {
+    const float gain = out[2 * i + 1] / kPilot;
+    const int frame = kBurstStart + i - kDelay;  // of the sum, as it leaves
+    if (frame < 0) continue;
+    if (frame < kBurstStart - Limiter::kLookaheadFrames) {
+      ASSERT_EQ(gain, 1.0f) << frame;
+    }
+    if (frame >= kBurstStart && frame < kBurstStart + kBurstFrames) {
+      ASSERT_LE(gain, needed) << frame;
+      ASSERT_NEAR(gain, needed, 1e-6f) << frame;
+    }
+    // Down over the look-ahead, never in one step; up no faster than that.
+    ASSERT_LE(std::fabs(gain - previous), (1.0f - needed) / Limiter::kLookaheadFrames + 1e-6f)
+        << frame;
+    previous = gain;
+  }
+  // The release: what the gain lacks shrinks by 1/kReleaseFrames a frame,
+  // from the end of the burst and its window.
+  constexpr int kReleased = kBurstStart + kBurstFrames + 2 * Limiter::kLookaheadFrames;
+  for (const int after : {Limiter::kReleaseFrames, 4 * Limiter::kReleaseFrames}) {
+    const int i = kReleased + after + kDelay - kBurstStart;
+    const double lack = (1.0 - needed) * std::pow(1.0 - 1.0 / Limiter::kReleaseFrames, after);
+    EXPECT_NEAR(out[2 * i + 1] / kPilot, 1.0 - lack, 0.01) << after << " frames on";
+  }
+  EXPECT_EQ(out[2 * (kFrames - 1) + 1], kPilot);
+}
+
+// A frame of the sum that is not a number is silence; the frames around it
+// pass as they are.
+TEST(LimiterTest, FramesThatAreNotNumbersAreSilent) {
+  SampleBuffer odd(2 * 40, 0.0f);
+  odd[2 * 10] = std::nanf("");
+  odd[2 * 20 + 1] = std::numeric_limits<float>::infinity();
+  odd[2 * 30] = -std::numeric_limits<float>::infinity();
+  Mixer mixer;
+  mixer.Start(std::make_shared<const SampleBuffer>(2 * 40, 0.5f), 1.0f, -1.0f);
+  mixer.Start(std::make_shared<const SampleBuffer>(std::move(odd)), 1.0f, 0.0f);
+  const std::vector<float> out = Heard(mixer, 40);
+  for (int i = 0; i < 40; ++i) {
+    const bool silent = i == 10 || i == 20 || i == 30;
+    EXPECT_EQ(out[2 * i], silent ? 0.0f : 0.5f) << "frame " << i;
+    EXPECT_EQ(out[2 * i + 1], 0.0f) << "frame " << i;
+  }
+}
+
+TEST(LimiterTest, StopAllSilencesWhatTheLimiterHolds) {
+  Mixer mixer;
+  mixer.Start(std::make_shared<const SampleBuffer>(2 * 500, 3.0f), 1.0f, 0.0f);
+  MixFrames(mixer, 200);
+  mixer.StopAll();
+  EXPECT_EQ(MixFrames(mixer, kDelay + 2), std::vector<float>(2 * kDelay + 4, 0.0f));
+  // And the gain is whole again at once.
+  mixer.Start(Centred(kSource), 0.5f, -1.0f);
+  const std::vector<float> out = Heard(mixer, 1);
+  EXPECT_EQ(out[0], 0.5f);
 }
 
 // --- the channel calls ----------------------------------------------------

@@ -1,5 +1,6 @@
-// pacer_test.cpp -- the frame pacer on a fake clock: the period holds, a
-// stall restarts the deadline, no burst of frames follows a stall.
+// pacer_test.cpp -- the frame pacer on a fake clock: frames sit on a grid of
+// period boundaries, a late frame waits for the next one, nothing spins; the
+// spacing cap, the pump gate and the swap interval a measured rate allows.
 #include "platform/pacer.h"
 
 #include <gtest/gtest.h>
@@ -12,28 +13,33 @@ namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
 constexpr std::int64_t kPeriod60 = 1'000'000'000 / 60;  // 16'666'666 ns
+constexpr std::int64_t kReadCost = 1000;
 
 // A clock that moves only when slept on or worked on, plus a little on every
-// read (reading a real clock takes time too), so spinning ends.
+// read (reading a real clock takes time too).
 struct FakeTime {
   std::int64_t now = 5 * kMs;
   std::int64_t oversleep = 0;  // added to every sleep, as a real scheduler does
-  std::int64_t slept = 0;
   int sleeps = 0;
+  int reads = 0;
+  std::vector<std::int64_t> sleep_targets;
 
-  FramePacer MakePacer(int hertz = 60) {
-    return FramePacer(
-        [this] {
-          now += 1000;
-          return now;
-        },
-        [this](std::int64_t nanoseconds) {
-          ++sleeps;
-          slept += nanoseconds;
-          now += nanoseconds + oversleep;
-        },
-        hertz);
+  NanoClock Clock() {
+    return [this] {
+      ++reads;
+      now += kReadCost;
+      return now;
+    };
   }
+  NanoSleepUntil SleepUntil() {
+    return [this](std::int64_t deadline) {
+      ++sleeps;
+      sleep_targets.push_back(deadline);
+      if (deadline > now) now = deadline;
+      now += oversleep;
+    };
+  }
+  FramePacer MakePacer(int hertz = 60) { return FramePacer(Clock(), SleepUntil(), hertz); }
 };
 
 // Runs frames that each take `work` of the clock and returns when each Wait came back.
@@ -71,8 +77,8 @@ TEST(FramePacer, FirstWaitReturnsAtOnceAndStartsTheDeadline) {
   EXPECT_EQ(pacer.deadline(), time.now + kPeriod60);
 }
 
-// Whatever a frame costs below a period, and however the sleep overshoots
-// within its margin, frames come back one period apart, never before it.
+// Whatever a frame costs below a period, frames come back one period apart,
+// never before it; a late-waking sleep delays only its own frame.
 TEST(FramePacer, HoldsThePeriodForAnyFrameCost) {
   struct Case {
     std::int64_t work;
@@ -89,55 +95,74 @@ TEST(FramePacer, HoldsThePeriodForAnyFrameCost) {
     for (std::size_t i = 0; i < returns.size(); ++i) {
       const std::int64_t due = start + static_cast<std::int64_t>(i + 1) * kPeriod60;
       EXPECT_GE(returns[i], due) << "frame " << i << " work " << c.work;
-      // Only the clock's read cost lies between the deadline and the return.
-      EXPECT_LT(returns[i] - due, 20'000) << "frame " << i << " work " << c.work;
+      EXPECT_LE(returns[i] - due, c.oversleep + kReadCost) << "frame " << i << " work " << c.work;
     }
   }
 }
 
-// The sleep stops about a millisecond short and the rest is waited on the
-// clock, so a late-waking sleep does not cost the frame.
-TEST(FramePacer, SleepsUntilAMillisecondBeforeTheDeadline) {
-  FakeTime time;
-  FramePacer pacer = time.MakePacer();
-  pacer.Wait();
-  const std::int64_t before = time.now;
-  pacer.Wait();
-  EXPECT_EQ(time.sleeps, 1);
-  EXPECT_NEAR(static_cast<double>(time.slept), static_cast<double>(kPeriod60 - kMs - 1000),
-              5000.0);
-  EXPECT_GE(time.now - before, kPeriod60 - 5000);
+// One sleep to the deadline itself and one look at the clock after it: no
+// stretch before the deadline is spent reading the clock.
+TEST(FramePacer, SleepsOnceToTheDeadlineWithoutSpinning) {
+  for (const std::int64_t work : {std::int64_t{0}, 3 * kMs, 16 * kMs}) {
+    FakeTime time;
+    FramePacer pacer = time.MakePacer();
+    pacer.Wait();
+    for (int frame = 0; frame < 10; ++frame) {
+      const std::int64_t deadline = pacer.deadline();
+      time.sleeps = 0;
+      time.reads = 0;
+      time.sleep_targets.clear();
+      time.now += work;
+      pacer.Wait();
+      EXPECT_EQ(time.sleeps, 1) << "work " << work;
+      ASSERT_EQ(time.sleep_targets.size(), 1u);
+      EXPECT_EQ(time.sleep_targets[0], deadline) << "work " << work;
+      EXPECT_EQ(time.reads, 2) << "work " << work;
+    }
+  }
 }
 
-// A frame late by less than two periods keeps the schedule: the next frames
-// return early until the clock is back on it, so the average rate holds.
-TEST(FramePacer, SmallLatenessKeepsTheSchedule) {
+// A sleep cut short (a signal) sleeps again to the same deadline.
+TEST(FramePacer, AnEarlyWakeSleepsAgain) {
   FakeTime time;
-  FramePacer pacer = time.MakePacer();
+  FramePacer pacer(
+      time.Clock(),
+      [&time](std::int64_t deadline) {
+        ++time.sleeps;
+        time.now += (deadline - time.now) / 2 + 1;
+      },
+      60);
   pacer.Wait();
-  const std::int64_t start = pacer.deadline() - kPeriod60;
-  time.now += kPeriod60 + kPeriod60 / 2;  // one long frame
+  const std::int64_t deadline = pacer.deadline();
   pacer.Wait();
-  RunFrames(time, pacer, 58, 0);
-  EXPECT_EQ(pacer.deadline(), start + 60 * kPeriod60);
+  EXPECT_GE(time.now, deadline);
+  EXPECT_GT(time.sleeps, 1);
 }
 
-// After a stall of more than two periods the deadline starts again from the
-// end of the stall: the frames after it are paced one period apart at once.
-TEST(FramePacer, StallRestartsTheDeadlineWithoutCatchingUp) {
-  for (const std::int64_t stall : {3 * kPeriod60, 500 * kMs, 4000 * kMs}) {
+// A frame that misses its boundary is shown at the next boundary of the same
+// grid, as on a vertical blank, and the frames after it follow one period
+// apart: never a burst of frames to catch up, however long the frame took.
+TEST(FramePacer, LateFrameWaitsForTheNextBoundary) {
+  struct Case {
+    std::int64_t late_frame;
+    int boundaries;  // from the frame's start to where it is shown
+  };
+  for (const Case c : {Case{40 * kMs, 3}, Case{49 * kMs, 3}, Case{17 * kMs, 2},
+                       Case{kPeriod60 + kPeriod60 / 2, 2}, Case{34 * kMs, 3},
+                       Case{500 * kMs, 31}, Case{4000 * kMs, 241}}) {
     FakeTime time;
     FramePacer pacer = time.MakePacer();
     RunFrames(time, pacer, 10, 2 * kMs);
-    time.now += stall;
+    const std::int64_t frame_start = pacer.deadline() - kPeriod60;
+    time.now = frame_start + c.late_frame;
     pacer.Wait();
-    const std::int64_t after_stall = time.now;
-    EXPECT_EQ(pacer.deadline(), after_stall + kPeriod60);
-    const std::vector<std::int64_t> returns = RunFrames(time, pacer, 5, 0);
-    std::int64_t previous = after_stall;
-    for (const std::int64_t r : returns) {
-      EXPECT_GE(r - previous, kPeriod60 - 20'000) << "stall " << stall;
-      EXPECT_LT(r - previous, kPeriod60 + 20'000) << "stall " << stall;
+    const std::int64_t shown_at = frame_start + c.boundaries * kPeriod60;
+    EXPECT_GE(time.now, shown_at) << c.late_frame;
+    EXPECT_LE(time.now - shown_at, kReadCost) << c.late_frame;
+    std::int64_t previous = time.now;
+    for (const std::int64_t r : RunFrames(time, pacer, 5, 2 * kMs)) {
+      EXPECT_GE(r - previous, kPeriod60 - kReadCost) << c.late_frame;
+      EXPECT_LE(r - previous, kPeriod60 + kReadCost) << c.late_frame;
       previous = r;
     }
   }
@@ -152,6 +177,78 @@ TEST(FramePacer, RestartForgetsTheDeadline) {
   pacer.Wait();
   EXPECT_EQ(time.sleeps, sleeps);
   EXPECT_EQ(pacer.deadline(), time.now + kPeriod60);
+}
+
+// Frames that come a display refresh apart pass the cap at once; frames that
+// come faster are held a period apart, and a slow one brings no burst.
+TEST(FrameSpacer, CapsTheRateWithoutWaitingBelowIt) {
+  struct Case {
+    std::int64_t work;
+    int sleeps;
+    std::int64_t apart;
+  };
+  const std::int64_t period66 = 1'000'000'000 / 66;
+  for (const Case c : {Case{kPeriod60, 0, kPeriod60}, Case{0, 9, period66},
+                       Case{5 * kMs, 9, period66}}) {
+    FakeTime time;
+    FrameSpacer spacer(time.Clock(), time.SleepUntil(), 66);
+    std::vector<std::int64_t> returns;
+    for (int i = 0; i < 10; ++i) {
+      time.now += c.work;
+      spacer.Wait();
+      returns.push_back(time.now);
+    }
+    EXPECT_EQ(time.sleeps, c.sleeps) << c.work;
+    for (std::size_t i = 1; i < returns.size(); ++i) {
+      EXPECT_NEAR(static_cast<double>(returns[i] - returns[i - 1]), static_cast<double>(c.apart),
+                  2.0 * kReadCost)
+          << c.work << " frame " << i;
+    }
+    time.now += 100 * kMs;  // one slow frame
+    spacer.Wait();
+    const std::int64_t after_slow = time.now;
+    spacer.Wait();
+    EXPECT_GE(time.now - after_slow, period66 - kReadCost) << c.work;
+  }
+}
+
+// A frame of the game: Flip, then its input queries.
+int PumpsInAFrame(PumpGate& gate, FakeTime& time, int queries, std::int64_t between) {
+  int pumps = 0;
+  gate.FrameShown();
+  if (gate.Due()) ++pumps;
+  for (int q = 0; q < queries; ++q) {
+    time.now += between;
+    if (gate.Due()) ++pumps;
+  }
+  return pumps;
+}
+
+TEST(PumpGate, PumpsOnceAFrameAtTheFlip) {
+  FakeTime time;
+  PumpGate gate(time.Clock());
+  for (int frame = 0; frame < 5; ++frame) {
+    EXPECT_EQ(PumpsInAFrame(gate, time, 24, 20'000), 1) << "frame " << frame;
+    time.now += 10 * kMs;  // drawing and the wait for the next frame
+  }
+}
+
+// Queries with no frame shown, as in the pause loop, pump once the last pump
+// is a few milliseconds old.
+TEST(PumpGate, QueriesPumpWhenNoFrameHasPumpedForAWhile) {
+  FakeTime time;
+  PumpGate gate(time.Clock());
+  EXPECT_TRUE(gate.Due());  // nothing pumped yet
+  EXPECT_FALSE(gate.Due());
+  time.now += PumpGate::kStaleAfter - 10 * kReadCost;
+  EXPECT_FALSE(gate.Due());
+  time.now += 10 * kReadCost;
+  EXPECT_TRUE(gate.Due());
+  EXPECT_FALSE(gate.Due());
+  time.now += 100 * kMs;  // the pause loop's sleep
+  EXPECT_TRUE(gate.Due());
+  gate.FrameShown();
+  EXPECT_TRUE(gate.Due());
 }
 
 TEST(SwapRate, MeasuredFromFirstToLastSwap) {
@@ -172,18 +269,22 @@ TEST(SwapRate, MeasuredFromFirstToLastSwap) {
   }
 }
 
-TEST(SwapRate, VsyncTrustedOnlyWithinOneHertz) {
+// A display at a whole multiple of the rate keeps vsync with that multiple
+// as the swap interval; any other rate falls back to the timer (0).
+TEST(SwapRate, SwapIntervalFromTheMeasuredRate) {
   struct Case {
     double measured;
     int hertz;
-    bool trusted;
+    int interval;
   };
-  for (const Case c : {Case{60.0, 60, true}, Case{59.0, 60, true}, Case{61.0, 60, true},
-                       Case{59.94, 60, true}, Case{58.9, 60, false}, Case{61.2, 60, false},
-                       Case{120.0, 60, false}, Case{144.0, 60, false}, Case{30.0, 60, false},
-                       Case{5000.0, 60, false}, Case{0.0, 60, false}, Case{60.0, 0, true},
-                       Case{75.0, 75, true}}) {
-    EXPECT_EQ(VsyncHoldsRate(c.measured, c.hertz), c.trusted)
+  for (const Case c :
+       {Case{60.0, 60, 1}, Case{59.0, 60, 1}, Case{61.0, 60, 1}, Case{59.94, 60, 1},
+        Case{58.9, 60, 0}, Case{61.2, 60, 0}, Case{120.0, 60, 2}, Case{119.88, 60, 2},
+        Case{118.0, 60, 2}, Case{117.8, 60, 0}, Case{122.3, 60, 0}, Case{180.0, 60, 3},
+        Case{179.91, 60, 3}, Case{144.0, 60, 0}, Case{75.0, 60, 0}, Case{90.0, 60, 0},
+        Case{240.0, 60, 0}, Case{30.0, 60, 0}, Case{5000.0, 60, 0}, Case{0.0, 60, 0},
+        Case{60.0, 0, 1}, Case{120.0, 0, 2}, Case{75.0, 75, 1}, Case{150.0, 75, 2}}) {
+    EXPECT_EQ(VsyncSwapInterval(c.measured, c.hertz), c.interval)
         << c.measured << " Hz for " << c.hertz;
   }
 }

@@ -1,15 +1,30 @@
-// pixmap_test.cpp -- grabbing the back buffer and writing it out as PNG.
+// pixmap_test.cpp -- grabbing the back buffer and writing it out as PNG, in
+// the background.
+#include "platform/pixmap.h"
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/png_codec.h"
 #include "platform/test_backend.h"
 
 namespace {
@@ -77,6 +92,7 @@ TEST_F(PixmapTest, SavedPicturesReadBackPixelForPixel) {
     const PixmapRef pixmap = GrabPixmap(-1, 0, 5, 3);
     const fs::path path = folder_ / "shot.png";
     ASSERT_EQ(SavePng(pixmap, path.string(), c.compression), 1) << c.compression;
+    EXPECT_TRUE(platform::FinishSaves());
     const ImageRef image = LoadImage(path.string(), 0);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixels().pixels, pixmap->pixels().pixels) << c.compression;
@@ -91,6 +107,7 @@ TEST_F(PixmapTest, ALinkPlantedAtThePathIsReplacedNotFollowed) {
   const fs::path path = folder_ / "shot.png";
   fs::create_symlink(target, path);
   ASSERT_EQ(SavePng(GrabPixmap(0, 0, 3, 2), path.string(), 0), 1);
+  EXPECT_TRUE(platform::FinishSaves());
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(path)));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
   std::ifstream kept(target);
@@ -104,6 +121,7 @@ TEST_F(PixmapTest, AnExistingFileIsReplacedWhole) {
   const fs::path path = folder_ / "shot.png";
   std::ofstream(path) << std::string(100000, 'x');
   ASSERT_EQ(SavePng(GrabPixmap(0, 0, 3, 2), path.string(), 0), 1);
+  EXPECT_TRUE(platform::FinishSaves());
   EXPECT_LT(fs::file_size(path), 1000U);
   EXPECT_NE(LoadImage(path.string(), 0), nullptr);
 }
@@ -116,7 +134,121 @@ TEST_F(PixmapTest, FailedSavesReturnZeroAndLeaveNothingBehind) {
   EXPECT_EQ(SavePng(pixmap, (folder_ / "taken").string(), 0), 0);  // a folder is in the way
   EXPECT_EQ(SavePng(nullptr, (folder_ / "shot.png").string(), 0), 0);
   EXPECT_EQ(SavePng(pixmap, "", 0), 0);
+  EXPECT_TRUE(platform::FinishSaves());
   EXPECT_TRUE(Leftovers({"taken"}).empty());
+}
+
+// A picture of the given size whose bytes all differ from their neighbours'.
+platform::Rgba8Image Noise(int width, int height) {
+  platform::Rgba8Image image{width, height, {}};
+  image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+  std::uint32_t state = 12345;
+  for (std::uint8_t& byte : image.pixels) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  return image;
+}
+
+std::vector<char> FileBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// What EncodePng makes of the picture, written at once on this thread.
+std::vector<char> EncodedHere(const platform::Rgba8Image& image, int compression,
+                              const fs::path& scratch) {
+  std::FILE* file = std::fopen(scratch.c_str(), "wb");
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return {};
+  EXPECT_TRUE(platform::EncodePng(image, file, compression));
+  std::fclose(file);
+  std::vector<char> bytes = FileBytes(scratch);
+  fs::remove(scratch);
+  return bytes;
+}
+
+TEST_F(PixmapTest, SavesInARowLandInOrderWithTheSameBytesAsAnImmediateEncoding) {
+  platform::Rgba8Image first = Noise(320, 200);
+  platform::Rgba8Image second = Noise(200, 320);
+  second.pixels[0] = 7;  // not merely the first turned
+  const fs::path same = folder_ / "shot.png";
+  const fs::path other = folder_ / "other.png";
+  ASSERT_EQ(SavePng(std::make_shared<TPixmap>(first), same.string(), 0), 1);
+  ASSERT_EQ(SavePng(std::make_shared<TPixmap>(first), other.string(), 9), 1);
+  ASSERT_EQ(SavePng(std::make_shared<TPixmap>(second), same.string(), 0), 1);
+  EXPECT_TRUE(platform::FinishSaves());
+  EXPECT_EQ(FileBytes(same), EncodedHere(second, 0, folder_ / "here.png"));
+  EXPECT_EQ(FileBytes(other), EncodedHere(first, 9, folder_ / "here.png"));
+  EXPECT_TRUE(Leftovers({"shot.png", "other.png"}).empty());
+}
+
+// From here on the calling thread can neither rename a file nor write a
+// block of 4 KB or more to one; false when the kernel allows no such filter.
+// (Smaller writes stay allowed: the sanitizers probe memory with them.)
+bool ForbidFileWritesOnThisThread() {
+  constexpr unsigned kBlock = 4096;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 7, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 6, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 5, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pwrite64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kBlock, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+#if defined(__x86_64__)
+TEST_F(PixmapTest, TheCallingThreadNeitherWritesNorPlacesTheFile) {
+  const platform::Rgba8Image picture = Noise(640, 480);
+  const fs::path path = folder_ / "shot.png";
+  // The saving thread starts before the game's thread loses its writes.
+  ASSERT_EQ(SavePng(std::make_shared<TPixmap>(Noise(4, 4)), path.string(), 0), 1);
+  ASSERT_TRUE(platform::FinishSaves());
+  bool filtered = false;
+  int saved = -1;
+  std::thread game([&] {
+    filtered = ForbidFileWritesOnThisThread();
+    if (filtered) saved = SavePng(std::make_shared<TPixmap>(picture), path.string(), 0);
+  });
+  game.join();
+  if (!filtered) GTEST_SKIP() << "the kernel does not allow a system call filter here";
+  EXPECT_EQ(saved, 1);
+  EXPECT_TRUE(platform::FinishSaves());
+  EXPECT_EQ(FileBytes(path), EncodedHere(picture, 0, folder_ / "here.png"));
+}
+#endif
+
+// Not even an exit on the next line cuts a picture short.
+TEST_F(PixmapTest, TheProgramsEndWaitsForThePictureToBeWritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const platform::Rgba8Image picture = Noise(640, 480);
+  // The dying copy of this test is a child of this one.
+  const auto path_for = [](pid_t parent) {
+    return fs::path(testing::TempDir()) / ("tumblex-exit-" + std::to_string(parent) + ".png");
+  };
+  const fs::path path = path_for(getpid());
+  EXPECT_EXIT(
+      {
+        SavePng(std::make_shared<TPixmap>(picture), path_for(getppid()).string(), 0);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  const std::vector<char> written = FileBytes(path);
+  fs::remove(path);
+  EXPECT_EQ(written, EncodedHere(picture, 0, folder_ / "here.png"));
 }
 
 }  // namespace

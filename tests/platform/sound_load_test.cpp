@@ -117,7 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"tests/data/tone_mono_22050.ogg", 44100, 10000},
                     LengthCase{"tests/data/tone_mono_22050.ogg", 48000, 10884},
                     LengthCase{"tests/data/tone_stereo_44100.ogg", 44100, 4410},
-                    LengthCase{"tests/data/tone_stereo_44100.ogg", 22050, 2205}));
+                    LengthCase{"tests/data/tone_stereo_44100.ogg", 22050, 2205},
+                    // cut by the decoding work: 1,920,000 samples of 8 channels
+                    LengthCase{"tests/data/silence_8ch_192000.ogg", 192000, 240000},
+                    LengthCase{"tests/data/silence_8ch_192000.ogg", 44100, 55125},
+                    // cut at 20 s
+                    LengthCase{"tests/data/tone_mono_8000_25s.ogg", 8000, 160000},
+                    LengthCase{"tests/data/tone_mono_8000_25s.ogg", 44100, 882000}));
 
 TEST(DecodeTest, MonoPlaysTheSameOnBothSides) {
   const SampleBuffer samples = DecodeOggVorbisFile(SourcePath("tests/data/tone_mono_22050.ogg"), 44100);
@@ -134,13 +140,98 @@ TEST(DecodeTest, StereoKeepsItsSidesApart) {
   EXPECT_LT(Rms(samples, 1), 0.01);
 }
 
-TEST(ResampleTest, InterpolatesBetweenFrames) {
+TEST(ResampleTest, LengthsAndEdges) {
   const SampleBuffer in = {0.0f, 1.0f, 1.0f, -1.0f};
-  EXPECT_EQ(ResampleStereo(in, 1, 2), (SampleBuffer{0.0f, 1.0f, 0.5f, 0.0f, 1.0f, -1.0f, 1.0f, -1.0f}));
-  EXPECT_EQ(ResampleStereo(in, 2, 1), (SampleBuffer{0.0f, 1.0f}));
+  EXPECT_EQ(ResampleStereo(in, 1, 2).size(), 8u);
+  EXPECT_EQ(ResampleStereo(in, 2, 1).size(), 2u);
   EXPECT_EQ(ResampleStereo(in, 3, 3), in);
+  EXPECT_EQ(ResampleStereo(SampleBuffer(2 * 44100, 0.25f), 44100, 48000).size(), 2u * 48000);
+  EXPECT_EQ(ResampleStereo(SampleBuffer(2 * 1001, 0.25f), 48000, 44100).size(), 2u * 919);
   EXPECT_TRUE(ResampleStereo({}, 1, 2).empty());
+  EXPECT_TRUE(ResampleStereo(in, 0, 2).empty());
+  EXPECT_TRUE(ResampleStereo(in, 2, -1).empty());
+  EXPECT_TRUE(ResampleStereo(in, 4, 1).empty());  // too short to give a frame
 }
+
+// --- resampling quality, measured on sine tones ----------------------------
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The amplitude of the `hz` component of one side, over `count` frames from
+// `first`: a DFT at that one frequency under a four-term Blackman-Harris
+// window, whose side lobes (-92 dB) keep the tone out of the other probes.
+double ToneAmplitude(const SampleBuffer& samples, std::size_t side, int rate, double hz,
+                     std::size_t first, std::size_t count) {
+  double re = 0.0;
+  double im = 0.0;
+  double weight = 0.0;
+  for (std::size_t n = 0; n < count; ++n) {
+    const double phase = 2.0 * kPi * static_cast<double>(n) / static_cast<double>(count - 1);
+    const double w = 0.35875 - 0.48829 * std::cos(phase) + 0.14128 * std::cos(2.0 * phase) -
+                     0.01168 * std::cos(3.0 * phase);
+    const double angle = 2.0 * kPi * hz * static_cast<double>(n) / rate;
+    const double x = samples[2 * (first + n) + side];
+    re += w * x * std::cos(angle);
+    im -= w * x * std::sin(angle);
+    weight += w;
+  }
+  return 2.0 * std::hypot(re, im) / weight;
+}
+
+double Decibels(double ratio) { return 20.0 * std::log10(ratio); }
+
+// Where the first image of a tone resampled from `from` lands at `to`, or
+// its alias when the tone is above the new Nyquist frequency.
+double ImageAt(int from, int to, double hz) {
+  double image = hz > to / 2.0 ? hz : from - hz;
+  image = std::fmod(image, static_cast<double>(to));
+  return image > to / 2.0 ? to - image : image;
+}
+
+struct ToneCase {
+  int from;
+  int to;
+  double hz;
+  bool passes;  // within the band kept, or above the new Nyquist frequency
+};
+
+void PrintTo(const ToneCase& c, std::ostream* os) {
+  *os << c.hz << " Hz, " << c.from << " to " << c.to;
+}
+
+class ResampleToneTest : public testing::TestWithParam<ToneCase> {};
+
+TEST_P(ResampleToneTest, FlatInTheBandWithImagesBelowMinus80dB) {
+  const ToneCase& c = GetParam();
+  constexpr double kAmplitude = 0.5;
+  const auto in_frames = static_cast<std::size_t>(c.from);  // one second
+  SampleBuffer tone(2 * in_frames, 0.0f);
+  for (std::size_t n = 0; n < in_frames; ++n) {
+    tone[2 * n] = static_cast<float>(kAmplitude * std::sin(2.0 * kPi * c.hz * static_cast<double>(n) / c.from));
+  }
+  const SampleBuffer out = ResampleStereo(tone, c.from, c.to);
+  ASSERT_EQ(out.size(), 2 * static_cast<std::size_t>(c.to));
+  constexpr std::size_t kCount = 16384;
+  const std::size_t first = (out.size() / 2 - kCount) / 2;  // clear of both ends
+
+  const double image = ToneAmplitude(out, 0, c.to, ImageAt(c.from, c.to, c.hz), first, kCount);
+  EXPECT_LT(Decibels(image / kAmplitude), -80.0) << "image at " << ImageAt(c.from, c.to, c.hz);
+  if (c.passes) {
+    const double level = ToneAmplitude(out, 0, c.to, c.hz, first, kCount);
+    EXPECT_NEAR(Decibels(level / kAmplitude), 0.0, 0.1);
+  }
+  EXPECT_LT(Decibels(ToneAmplitude(out, 1, c.to, c.hz, first, kCount) / kAmplitude), -120.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tones, ResampleToneTest,
+    testing::Values(ToneCase{44100, 48000, 100.0, true}, ToneCase{44100, 48000, 1000.0, true},
+                    ToneCase{44100, 48000, 5000.0, true}, ToneCase{44100, 48000, 10000.0, true},
+                    ToneCase{44100, 48000, 15000.0, true}, ToneCase{44100, 48000, 16000.0, true},
+                    ToneCase{48000, 44100, 1000.0, true}, ToneCase{48000, 44100, 15000.0, true},
+                    ToneCase{48000, 44100, 16000.0, true}, ToneCase{48000, 44100, 23000.0, false},
+                    ToneCase{22050, 44100, 1000.0, true}, ToneCase{22050, 44100, 9000.0, true},
+                    ToneCase{22050, 48000, 9000.0, true}));
 
 // --- bad input ---------------------------------------------------------------
 

@@ -160,6 +160,24 @@ TEST_F(VirtualGfxTest, BlanksEveryBufferInBlackAndKeepsTheClearColour) {
   EXPECT_EQ(blue, 128);
 }
 
+// A mapping made before (a full screen with bars) must not narrow the blanking.
+TEST_F(VirtualGfxTest, BlanksTheWholeDisplayThroughAnEarlierMapping) {
+  InitVirtualGraphics();
+  OpenDisplay(1920, 1080, 32, 60, 0);
+  SetVirtualGraphics(640, 480, 0);
+  backend_->ClearDrawLog();
+  SetVirtualGraphics(640, 480, 0);
+  ASSERT_EQ(backend_->draw_log().size(), 3u);
+  for (const platform::DrawCall& call : backend_->draw_log()) {
+    EXPECT_EQ(call.state.logical_width, 1920.0f);
+    EXPECT_EQ(call.state.logical_height, 1080.0f);
+    EXPECT_EQ(call.state.origin_x, 0.0f);
+    EXPECT_EQ(call.state.viewport_x, 0);
+    EXPECT_EQ(call.state.viewport_width, 1920);
+    EXPECT_EQ(call.state.viewport_height, 1080);
+  }
+}
+
 TEST_F(VirtualGfxTest, MonitorAspectUsesTheDesktopOnlyInFullScreen) {
   InitVirtualGraphics();  // desktop 1920 by 1080
   OpenDisplay(1024, 768, 32, 60, 0);

@@ -1,16 +1,22 @@
 // sdl_drawing_test.cpp -- the real backend's drawing, read back from the
 // back buffer: the virtual-screen mapping with bars, images with handle,
-// scale and rotation, the mask colour, rects, text, blend modes, grabbing.
+// scale and rotation, the mask colour, clean edges of filtered pictures,
+// rects, lines, text, blend modes, grabbing, a window resized from outside.
+#include <SDL2/SDL_opengl.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "embedded_files.h"
 #include "xvfb/sdl_test_support.h"
 
 namespace xvfb_test {
@@ -205,6 +211,107 @@ TEST_F(SdlDrawing, MaskColourIsTransparentInMaskedImages) {
                "masked and plain");
 }
 
+// One of the game's own pictures, loaded as the game loads them.
+ImageRef GamePicture(const std::string& name) {
+  static const bool registered = [] {
+    for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
+      RegisterIncbin(kEmbeddedPictures[i].name, kEmbeddedPictures[i].data,
+                     kEmbeddedPictures[i].size);
+    }
+    return true;
+  }();
+  static_cast<void>(registered);
+  SetMaskColor(255, 0, 255);
+  SetAutoCentreHandle(true);
+  ImageRef image = LoadImage("incbin::" + name, IMAGE_MASKED | IMAGE_FILTERED | IMAGE_MIPMAPPED);
+  SetAutoCentreHandle(false);
+  return image;
+}
+
+// How far a drawn pixel strays from what a clean edge can give.
+using EdgeFault = int (*)(const Rgb&);
+
+// Both allow for a level or two of rounding.
+// Over black, the shot's white and red (236, 28, 36) keep blue within 8 of
+// green; the transparent magenta corners would add blue.
+int MagentaTint(const Rgb& c) { return std::max(0, c.b - c.g - 8 - 2); }
+
+// Over a background of the block's rim grey (79), nothing is darker than the
+// rim: the transparent margin's black would be.
+int DarkerThanTheRim(const Rgb& c) { return std::max(0, 79 - 2 - std::min({c.r, c.g, c.b})); }
+
+struct EdgeCase {
+  const char* name;
+  const char* picture;
+  float logical_width;  // on a 1024 by 768 window, 4:3
+  float x, y, scale;
+  int blend;
+  Rgb background;
+  EdgeFault fault;
+};
+
+// Filtered, mipmapped pictures at fractional positions and scales: the
+// pixels along their edges blend the picture's own colours with what lies
+// under them, and nothing of the colour under their transparent texels.
+TEST(SdlEdges, FilteredPicturesHaveCleanEdges) {
+  SKIP_WITHOUT_DISPLAY();
+  const Rgb rim{79, 79, 79};
+  const std::vector<EdgeCase> cases = {
+      {"shot at 1:1", "gfx/shot.png", 1024.0f, 100.3f, 100.6f, 1.0f, BLEND_ALPHA, kBlack,
+       MagentaTint},
+      {"shot at 1.6", "gfx/shot.png", 640.0f, 100.3f, 100.6f, 1.0f, BLEND_ALPHA, kBlack,
+       MagentaTint},
+      {"shot at 1.6, tripled", "gfx/shot.png", 640.0f, 100.3f, 100.6f, 3.0f, BLEND_ALPHA, kBlack,
+       MagentaTint},
+      {"shot at 1.6, solid", "gfx/shot.png", 640.0f, 100.3f, 100.6f, 1.0f, BLEND_SOLID, kBlack,
+       MagentaTint},
+      {"block at 1:1", "gfx/block.png", 1024.0f, 100.3f, 100.6f, 0.125f, BLEND_ALPHA, rim,
+       DarkerThanTheRim},
+      {"block at 1.6", "gfx/block.png", 640.0f, 100.3f, 100.6f, 0.125f, BLEND_ALPHA, rim,
+       DarkerThanTheRim},
+      {"block at 1.6, a quarter size", "gfx/block.png", 640.0f, 100.3f, 100.6f, 0.25f,
+       BLEND_ALPHA, rim, DarkerThanTheRim},
+      {"block at 1.6, solid", "gfx/block.png", 640.0f, 100.3f, 100.6f, 0.125f, BLEND_SOLID, rim,
+       DarkerThanTheRim},
+  };
+  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
+  for (const EdgeCase& c : cases) {
+    const ImageRef image = GamePicture(c.picture);
+    ASSERT_NE(image, nullptr) << c.picture;
+    ResetDrawing();
+    SetLogicalSize(c.logical_width, c.logical_width * 0.75f);
+    ClearTo(c.background);
+    SetBlend(c.blend);
+    SetScale(c.scale, c.scale);
+    DrawImage(image, c.x, c.y);
+    const platform::Rgba8Image screen = Screen();
+    // The picture's box in pixels, and a margin of two pixels around it.
+    const float ppu = 1024.0f / c.logical_width;
+    const int half_width =
+        static_cast<int>(static_cast<float>(ImageWidth(image)) * c.scale * ppu / 2) + 2;
+    const int half_height =
+        static_cast<int>(static_cast<float>(ImageHeight(image)) * c.scale * ppu / 2) + 2;
+    const int centre_x = static_cast<int>(c.x * ppu);
+    const int centre_y = static_cast<int>(c.y * ppu);
+    int faulty = 0;
+    int worst = 0;
+    Rgb worst_pixel;
+    for (int y = centre_y - half_height; y <= centre_y + half_height; ++y) {
+      for (int x = centre_x - half_width; x <= centre_x + half_width; ++x) {
+        const int fault = c.fault(PixelAt(screen, x, y));
+        if (fault == 0) continue;
+        ++faulty;
+        if (fault > worst) {
+          worst = fault;
+          worst_pixel = PixelAt(screen, x, y);
+        }
+      }
+    }
+    EXPECT_EQ(faulty, 0) << c.name << ": strongest " << worst_pixel;
+  }
+  CloseDisplay();
+}
+
 TEST_F(SdlDrawing, RectsUseColourHandleScaleAndRotation) {
   struct RectCase {
     const char* name;
@@ -249,14 +356,244 @@ TEST_F(SdlDrawing, ViewportClipsClsAndDrawsInEveryDirection) {
                "rotated rect over everything");
 }
 
-TEST_F(SdlDrawing, LinesAreOneUnitThick) {
-  SetColor(255, 255, 255);
-  DrawLine(20.0f, 50.5f, 120.0f, 50.5f);
-  DrawLine(200.5f, 20.0f, 200.5f, 80.0f);
-  ExpectProbes(Screen(),
-               {{70, 50, kWhite}, {70, 48, kBlack}, {70, 52, kBlack}, {200, 50, kWhite},
-                {198, 50, kBlack}, {202, 50, kBlack}, {200, 90, kBlack}},
-               "lines");
+// The box of pixels that are not black, and how many there are.
+struct LitPixels {
+  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
+  int count = 0;
+  friend bool operator==(const LitPixels&, const LitPixels&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const LitPixels& lit) {
+    return out << lit.count << " pixels in columns " << lit.left << ".." << lit.right
+               << ", rows " << lit.top << ".." << lit.bottom;
+  }
+};
+
+LitPixels FindLit(const platform::Rgba8Image& screen) {
+  LitPixels lit{screen.width, screen.height, -1, -1, 0};
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      if (PixelAt(screen, x, y) == kBlack) continue;
+      lit = {std::min(lit.left, x), std::min(lit.top, y), std::max(lit.right, x),
+             std::max(lit.bottom, y), lit.count + 1};
+    }
+  }
+  return lit;
+}
+
+struct LineCase {
+  const char* name;
+  float logical_width;  // on a 1024 by 768 window
+  float x1, y1, x2, y2;
+  bool last_pixel;
+  float rect_x, rect_y, rect_width, rect_height;  // the units it covers
+  // Where whole positions put it; -1 where an edge falls on pixel centres
+  // and only the rect's pixels are asked for.
+  int left, top, right, bottom;
+};
+
+// Lines light the pixels that a rect over the same units lights, at 1:1 and
+// with the game's 640 on 1024: at whole positions their edges lie between
+// pixels, whichever way they run.
+TEST(SdlLines, LinesLieOnTheGridOfRects) {
+  SKIP_WITHOUT_DISPLAY();
+  const std::vector<LineCase> cases = {
+      {"1:1, across", 1024, 10, 10, 20, 10, true, 10, 10, 11, 1, 10, 10, 20, 10},
+      {"1:1, down", 1024, 40, 10, 40, 20, true, 40, 10, 1, 11, 40, 10, 40, 20},
+      {"1:1, up, no last pixel", 1024, 40, 20, 40, 10, false, 40, 11, 1, 10, 40, 11, 40, 20},
+      {"1:1, leftward, no last pixel", 1024, 20, 10, 10, 10, false, 11, 10, 10, 1, 11, 10, 20,
+       10},
+      {"1:1, one point", 1024, 5, 5, 5, 5, true, 5, 5, 1, 1, 5, 5, 5, 5},
+      {"1:1, across at a half unit", 1024, 20, 50.5f, 120, 50.5f, true, 20, 50.5f, 101, 1, -1,
+       -1, -1, -1},
+      {"1:1, down at a half unit", 1024, 200.5f, 20, 200.5f, 80, true, 200.5f, 20, 1, 61, -1, -1,
+       -1, -1},
+      {"1.6, across", 640, 10, 100, 30, 100, true, 10, 100, 21, 1, 16, 160, 49, 161},
+      {"1.6, down", 640, 100, 10, 100, 30, true, 100, 10, 1, 21, 160, 16, 161, 49},
+      {"1.6, across at a half unit", 640, 10, 100.5f, 30, 100.5f, true, 10, 100.5f, 21, 1, 16,
+       161, 49, 161},
+      {"1.6, down at a half unit", 640, 100.5f, 10, 100.5f, 30, true, 100.5f, 10, 1, 21, 161, 16,
+       161, 49},
+      {"1.6, the cursor cross's upright", 640, 320, 232, 320, 248, true, 320, 232, 1, 17, 512,
+       371, 513, 397},
+  };
+  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
+  for (const LineCase& c : cases) {
+    ResetDrawing();
+    SetLogicalSize(c.logical_width, c.logical_width * 0.75f);
+    ClearTo(kBlack);
+    DrawLine(c.x1, c.y1, c.x2, c.y2, c.last_pixel);
+    const platform::Rgba8Image line = Screen();
+    ClearTo(kBlack);
+    DrawRect(c.rect_x, c.rect_y, c.rect_width, c.rect_height);
+    const platform::Rgba8Image rect = Screen();
+    const LitPixels lit = FindLit(line);
+    EXPECT_EQ(lit, FindLit(rect)) << c.name << ": the line, against the rect";
+    EXPECT_TRUE(line.pixels == rect.pixels) << c.name << ": not the rect's pixels";
+    if (c.left >= 0) {
+      const LitPixels box{c.left, c.top, c.right, c.bottom,
+                          (c.right - c.left + 1) * (c.bottom - c.top + 1)};
+      EXPECT_EQ(lit, box) << c.name;
+    }
+  }
+  CloseDisplay();
+}
+
+// GL entry points the tests call past the platform, to see what the window
+// shows and to leave stale pixels where the platform must paint.
+struct RawGl {
+  void (*read_buffer)(GLenum) = nullptr;
+  void (*read_pixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
+  void (*get_integers)(GLenum, GLint*) = nullptr;
+  void (*scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
+  void (*clear_colour)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
+  void (*clear)(GLbitfield) = nullptr;
+};
+
+const RawGl& Gl() {
+  static const RawGl gl = [] {
+    RawGl loaded;
+    auto load = [](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+          SDL_GL_GetProcAddress(name));
+    };
+    load(loaded.read_buffer, "glReadBuffer");
+    load(loaded.read_pixels, "glReadPixels");
+    load(loaded.get_integers, "glGetIntegerv");
+    load(loaded.scissor, "glScissor");
+    load(loaded.clear_colour, "glClearColor");
+    load(loaded.clear, "glClear");
+    return loaded;
+  }();
+  return gl;
+}
+
+// What the window shows: its back buffer read just after a swap, which
+// Mesa's software GL keeps as it was shown. Rows from the top.
+platform::Rgba8Image WindowPixels(int width, int height) {
+  platform::Rgba8Image bottom_up{
+      width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  Gl().read_buffer(GL_BACK);
+  Gl().read_pixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.pixels.data());
+  platform::Rgba8Image rows = bottom_up;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  for (int row = 0; row < height; ++row) {
+    std::copy_n(bottom_up.pixels.data() + (height - 1 - row) * row_bytes, row_bytes,
+                rows.pixels.data() + row * row_bytes);
+  }
+  return rows;
+}
+
+// White over the whole back buffer, bars included, as a buffer that kept
+// an old frame would hold; the platform's scissor is left as it was.
+void StaleWhiteEverywhere(int width, int height) {
+  GLint box[4] = {0, 0, 0, 0};
+  Gl().get_integers(GL_SCISSOR_BOX, box);
+  Gl().scissor(0, 0, width, height);
+  Gl().clear_colour(1.0f, 1.0f, 1.0f, 1.0f);
+  Gl().clear(GL_COLOR_BUFFER_BIT);
+  Gl().scissor(box[0], box[1], box[2], box[3]);
+}
+
+// Resizes this program's window as a window manager would, with xdotool,
+// and lets the program see the change.
+void ResizeFromOutside(SDL_Window* window, int width, int height) {
+  const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
+                              " --name '' windowsize %@ " + std::to_string(width) + " " +
+                              std::to_string(height);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (int frame = 0; frame < 50; ++frame) {
+    Flip(0);
+    int now_width = 0;
+    int now_height = 0;
+    SDL_GetWindowSize(window, &now_width, &now_height);
+    if (now_width == width && now_height == height) break;
+    SDL_Delay(10);
+  }
+  Flip(0);
+}
+
+struct ResizeCase {
+  int width, height;
+  int box_x, box_y, box_width, box_height;  // where 1024 by 768 is shown
+};
+
+// A window resized from outside keeps the display the game opened, shown
+// as large as fits with its shape kept, centred between black bars; the
+// pointer reads through the same rectangle, both ways.
+TEST(SdlResizedWindow, KeepsTheDisplayLetterboxedAndThePointerMappedThroughIt) {
+  SKIP_WITHOUT_DISPLAY();
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  const std::vector<ResizeCase> cases = {
+      {800, 500, 66, 0, 667, 500},
+      {800, 900, 0, 150, 800, 600},
+      {1024, 768, 0, 0, 1024, 768},
+  };
+  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  for (const ResizeCase& c : cases) {
+    const std::string name = std::to_string(c.width) + " by " + std::to_string(c.height);
+    ResizeFromOutside(window, c.width, c.height);
+    EXPECT_EQ(DisplayWidth(), 1024) << name;
+    EXPECT_EQ(DisplayHeight(), 768) << name;
+    // The game's mapping; red, with a green top-left quarter and a blue
+    // tenth of the width in the bottom-right corner.
+    StaleWhiteEverywhere(c.width, c.height);
+    ResetDrawing();
+    SetLogicalSize(640.0f, 480.0f);
+    ClearTo(kRed);
+    SetColor(0, 255, 0);
+    DrawRect(0.0f, 0.0f, 320.0f, 240.0f);
+    SetColor(0, 0, 255);
+    DrawRect(576.0f, 432.0f, 64.0f, 48.0f);
+    ExpectProbes(Screen(),
+                 {{5, 5, kGreen}, {500, 370, kGreen}, {520, 390, kRed}, {1020, 765, kBlue},
+                  {900, 680, kRed}},
+                 name + ", grabbed at the display's size");
+    Flip(0);
+    const platform::Rgba8Image shown = WindowPixels(c.width, c.height);
+    const int right = c.box_x + c.box_width;
+    const int bottom = c.box_y + c.box_height;
+    std::vector<Probe> probes = {
+        {c.box_x, c.box_y, kGreen},
+        {c.box_x + c.box_width / 2 - 2, c.box_y + c.box_height / 2 - 2, kGreen},
+        {c.box_x + c.box_width / 2 + 2, c.box_y + c.box_height / 2 + 2, kRed},
+        {right - c.box_width / 20, bottom - c.box_height / 20, kBlue},
+        {right - c.box_width / 8, bottom - c.box_height / 8, kRed},
+        {right - 1, bottom - 1, kBlue},
+    };
+    if (c.box_x > 0) {
+      probes.push_back({c.box_x - 1, c.box_y + 10, kBlack});
+      probes.push_back({0, c.height / 2, kBlack});
+      probes.push_back({right, c.height / 2, kBlack});
+      probes.push_back({c.width - 1, c.height - 1, kBlack});
+    }
+    if (c.box_y > 0) {
+      probes.push_back({c.box_x + 10, c.box_y - 1, kBlack});
+      probes.push_back({c.width / 2, 0, kBlack});
+      probes.push_back({c.width / 2, bottom, kBlack});
+    }
+    ExpectProbes(shown, probes, name + ", in the window");
+
+    // The pointer at the box's centre and over the left or top bar.
+    const double units_per_window_x = 640.0 / c.box_width;
+    const double units_per_window_y = 480.0 / c.box_height;
+    SDL_WarpMouseInWindow(window, c.box_x + c.box_width / 2, c.box_y + c.box_height / 2);
+    Flip(0);
+    EXPECT_NEAR(PointerX(), 320.0, units_per_window_x) << name;
+    EXPECT_NEAR(PointerY(), 240.0, units_per_window_y) << name;
+    SDL_WarpMouseInWindow(window, 0, 0);
+    Flip(0);
+    EXPECT_NEAR(PointerX(), -c.box_x * units_per_window_x, units_per_window_x) << name;
+    EXPECT_NEAR(PointerY(), -c.box_y * units_per_window_y, units_per_window_y) << name;
+    MovePointerTo(160.0f, 120.0f);
+    Flip(0);
+    int window_x = 0;
+    int window_y = 0;
+    SDL_GetMouseState(&window_x, &window_y);
+    EXPECT_NEAR(window_x, c.box_x + c.box_width / 4.0, 1.0) << name;
+    EXPECT_NEAR(window_y, c.box_y + c.box_height / 4.0, 1.0) << name;
+  }
+  CloseDisplay();
 }
 
 // Text lights pixels only inside its glyph cells, 8 by 16 units each.

@@ -235,6 +235,7 @@ TEST_F(SdlInput, PadsHotPlugOnTheFirstFreePort) {
     SDL_JoystickSetVirtualButton(joystick, 0, SDL_PRESSED);
     SDL_JoystickSetVirtualAxis(joystick, 0, 32767);
     SDL_JoystickSetVirtualAxis(joystick, 1, -32768);
+    Flip(0);  // a pad's new state is read with the next frame
     EXPECT_EQ(JoystickDown(0, 0), 1) << pad.name;
     EXPECT_EQ(JoystickDown(0, 1), 0) << pad.name;
     EXPECT_EQ(JoystickDown(1, 0), 0) << pad.name;
@@ -243,11 +244,13 @@ TEST_F(SdlInput, PadsHotPlugOnTheFirstFreePort) {
     SDL_JoystickSetVirtualButton(joystick, 0, SDL_RELEASED);
     SDL_JoystickSetVirtualButton(joystick, 1, SDL_PRESSED);
     SDL_JoystickSetVirtualAxis(joystick, 0, 0);
+    Flip(0);
     EXPECT_EQ(JoystickDown(0, 0), 0) << pad.name;
     EXPECT_EQ(JoystickDown(0, 1), 1) << pad.name;
     EXPECT_FLOAT_EQ(JoystickX(0), 0.0f) << pad.name;
 
     SDL_JoystickDetachVirtual(device);
+    Flip(0);
     EXPECT_EQ(JoystickDown(0, 1), 0) << pad.name << " after unplugging";
     EXPECT_FLOAT_EQ(JoystickY(0), 0.0f) << pad.name << " after unplugging";
   }

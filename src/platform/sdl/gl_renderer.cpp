@@ -36,6 +36,21 @@ std::uint8_t ColourByte(int component) {
   return static_cast<std::uint8_t>(std::clamp(component, 0, 255));
 }
 
+std::uint8_t TimesAlpha(int component, int alpha) {
+  return static_cast<std::uint8_t>((component * alpha + 127) / 255);
+}
+
+// Colours multiplied by their alpha: filtering and mipmapping then weigh each
+// texel by how opaque it is, so transparent texels add nothing to an edge.
+Rgba8Image Premultiplied(const Rgba8Image& image) {
+  Rgba8Image out = image;
+  for (std::size_t i = 0; i + 3 < out.pixels.size(); i += 4) {
+    const int alpha = out.pixels[i + 3];
+    for (std::size_t c = i; c < i + 3; ++c) out.pixels[c] = TimesAlpha(out.pixels[c], alpha);
+  }
+  return out;
+}
+
 bool SameClip(const PixelRect& a, const PixelRect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
@@ -71,11 +86,9 @@ void GlRenderer::Init() {
   glDisable(GL_LIGHTING);
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnable(GL_ALPHA_TEST);  // solid drawing skips masked texels (alpha 0)
-  glAlphaFunc(GL_GREATER, 0.0f);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_BLEND);
-  blending_ = false;
+  // Textures and vertex colours hold premultiplied alpha.
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_BLEND);
   glEnable(GL_SCISSOR_TEST);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -105,7 +118,8 @@ void GlRenderer::SetTarget(int display_width, int display_height, int drawable_w
   display_height_ = display_height;
   drawable_width_ = drawable_width > 0 ? drawable_width : display_width;
   drawable_height_ = drawable_height > 0 ? drawable_height : display_height;
-  glViewport(0, 0, drawable_width_, drawable_height_);
+  box_ = Letterbox(display_width_, display_height_, drawable_width_, drawable_height_);
+  glViewport(box_.x, drawable_height_ - box_.y - box_.height, box_.width, box_.height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   // Display pixels, y downward; a pixel (x, y) covers [x, x + 1) x [y, y + 1).
@@ -140,7 +154,28 @@ void GlRenderer::Draw(const DrawCall& call) {
 void GlRenderer::ClearAll() {
   if (!ready_) return;
   Flush();
-  ApplyClip(PixelRect{0, 0, display_width_, display_height_});
+  ClearToBlack(PixelRect{0, 0, drawable_width_, drawable_height_});
+}
+
+void GlRenderer::FinishFrame() {
+  if (!ready_) return;
+  Flush();
+  // A buffer's old content is not kept across swaps everywhere.
+  const int right = box_.x + box_.width;
+  const int bottom = box_.y + box_.height;
+  if (box_.x > 0) ClearToBlack(PixelRect{0, 0, box_.x, drawable_height_});
+  if (right < drawable_width_) {
+    ClearToBlack(PixelRect{right, 0, drawable_width_ - right, drawable_height_});
+  }
+  if (box_.y > 0) ClearToBlack(PixelRect{0, 0, drawable_width_, box_.y});
+  if (bottom < drawable_height_) {
+    ClearToBlack(PixelRect{0, bottom, drawable_width_, drawable_height_ - bottom});
+  }
+}
+
+void GlRenderer::ClearToBlack(const PixelRect& area) {
+  applied_clip_ = PixelRect{-1, -1, -1, -1};
+  glScissor(area.x, drawable_height_ - area.y - area.height, area.width, area.height);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -158,7 +193,7 @@ void GlRenderer::DrawImage(const DrawCall& call, const PixelRect& clip) {
   if (call.image == nullptr) return;
   const TextureId texture = call.image->texture();
   if (texture == 0) return;
-  UseBatch(texture, call.state.blend == BLEND_ALPHA, clip);
+  UseBatch(texture, clip);
   AddQuad(ImageQuad(call, display_width_, display_height_), TexCoords{0.0f, 0.0f, 1.0f, 1.0f},
           call.state);
 }
@@ -167,12 +202,12 @@ void GlRenderer::DrawImage(const DrawCall& call, const PixelRect& clip) {
 // let them batch with text, but costs every pixel a texture read, and
 // switching textures costs more than switching texturing off.
 void GlRenderer::DrawUntextured(const DrawCall& call, const Quad& quad, const PixelRect& clip) {
-  UseBatch(0, call.state.blend == BLEND_ALPHA, clip);
+  UseBatch(0, clip);
   AddQuad(quad, TexCoords{0.0f, 0.0f, 0.0f, 0.0f}, call.state);
 }
 
 void GlRenderer::DrawText(const DrawCall& call, const PixelRect& clip) {
-  UseBatch(font_texture_, call.state.blend == BLEND_ALPHA, clip);
+  UseBatch(font_texture_, clip);
   int glyph = 0;
   for (const char c : call.text) {
     const int code = static_cast<unsigned char>(c);
@@ -182,19 +217,19 @@ void GlRenderer::DrawText(const DrawCall& call, const PixelRect& clip) {
   }
 }
 
-void GlRenderer::UseBatch(TextureId texture, bool blended, const PixelRect& clip) {
-  const bool same =
-      batch_.texture == texture && batch_.blended == blended && SameClip(batch_.clip, clip);
+void GlRenderer::UseBatch(TextureId texture, const PixelRect& clip) {
+  const bool same = batch_.texture == texture && SameClip(batch_.clip, clip);
   if (!same || vertices_.size() + 4 > kMaxBatchVertices) Flush();
-  batch_ = BatchKey{texture, blended, clip};
+  batch_ = BatchKey{texture, clip};
 }
 
 void GlRenderer::AddQuad(const Quad& quad, const TexCoords& uv, const DrawState& state) {
-  const std::uint8_t r = ColourByte(state.red);
-  const std::uint8_t g = ColourByte(state.green);
-  const std::uint8_t b = ColourByte(state.blue);
-  // Solid drawing ignores alpha; the texel's alpha still masks.
+  // Solid drawing ignores the alpha set; the picture's own still blends its
+  // edges and leaves its transparent texels out.
   const std::uint8_t a = state.blend == BLEND_ALPHA ? AlphaByte(state.alpha) : 255;
+  const std::uint8_t r = TimesAlpha(ColourByte(state.red), a);
+  const std::uint8_t g = TimesAlpha(ColourByte(state.green), a);
+  const std::uint8_t b = TimesAlpha(ColourByte(state.blue), a);
   const Vertex top_left{quad[0].x, quad[0].y, uv.u0, uv.v0, r, g, b, a};
   const Vertex top_right{quad[1].x, quad[1].y, uv.u1, uv.v0, r, g, b, a};
   const Vertex bottom_right{quad[2].x, quad[2].y, uv.u1, uv.v1, r, g, b, a};
@@ -205,7 +240,6 @@ void GlRenderer::AddQuad(const Quad& quad, const TexCoords& uv, const DrawState&
 void GlRenderer::Flush() {
   if (vertices_.empty()) return;
   ApplyTexture(batch_.texture);
-  ApplyBlend(batch_.blended);
   ApplyClip(batch_.clip);
   if (arrays_at_ != vertices_.data()) {  // pointed again only when the vector moved
     arrays_at_ = vertices_.data();
@@ -234,31 +268,16 @@ void GlRenderer::ApplyTexture(TextureId texture) {
   }
 }
 
-// Solid drawing writes every texel whose alpha is not 0 as it is (masked
-// texels are skipped by the alpha test); alpha drawing blends, where a
-// transparent texel leaves the pixel as it was anyway.
-void GlRenderer::ApplyBlend(bool blended) {
-  if (blending_ == blended) return;
-  if (blended) {
-    glEnable(GL_BLEND);
-    glDisable(GL_ALPHA_TEST);
-  } else {
-    glDisable(GL_BLEND);
-    glEnable(GL_ALPHA_TEST);
-  }
-  blending_ = blended;
-}
-
 void GlRenderer::ApplyClip(const PixelRect& clip) {
   if (SameClip(clip, applied_clip_)) return;
   applied_clip_ = clip;
   // GL counts rows from the bottom of the drawable.
-  const double sx = static_cast<double>(drawable_width_) / display_width_;
-  const double sy = static_cast<double>(drawable_height_) / display_height_;
-  const auto left = static_cast<GLint>(std::lround(clip.x * sx));
-  const auto right = static_cast<GLint>(std::lround((clip.x + clip.width) * sx));
-  const auto top = static_cast<GLint>(std::lround(clip.y * sy));
-  const auto bottom = static_cast<GLint>(std::lround((clip.y + clip.height) * sy));
+  const double sx = static_cast<double>(box_.width) / display_width_;
+  const double sy = static_cast<double>(box_.height) / display_height_;
+  const auto left = box_.x + static_cast<GLint>(std::lround(clip.x * sx));
+  const auto right = box_.x + static_cast<GLint>(std::lround((clip.x + clip.width) * sx));
+  const auto top = box_.y + static_cast<GLint>(std::lround(clip.y * sy));
+  const auto bottom = box_.y + static_cast<GLint>(std::lround((clip.y + clip.height) * sy));
   glScissor(left, drawable_height_ - bottom, right - left, bottom - top);
 }
 
@@ -280,8 +299,9 @@ TextureId GlRenderer::CreateTexture(const Rgba8Image& image, int flags) {
   if ((flags & IMAGE_MIPMAPPED) != 0) {
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
   }
+  const Rgba8Image premultiplied = Premultiplied(image);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               image.pixels.data());
+               premultiplied.pixels.data());
   if (glGetError() != GL_NO_ERROR) {  // too large, or out of memory
     glDeleteTextures(1, &name);
     bound_texture_ = 0;
@@ -305,28 +325,60 @@ Rgba8Image GlRenderer::ReadBack(int x, int y, int width, int height) {
   Rgba8Image out = OpaqueBlack(width, height);
   if (!ready_ || out.pixels.empty()) return out;
   Flush();
-  // The part of the rectangle inside the buffer.
+  // The part of the rectangle inside the display.
   const int left = std::max(x, 0);
   const int top = std::max(y, 0);
-  const int right = std::min(x + out.width, drawable_width_);
-  const int bottom = std::min(y + out.height, drawable_height_);
+  const int right = std::min(x + out.width, display_width_);
+  const int bottom = std::min(y + out.height, display_height_);
   if (right <= left || bottom <= top) return out;
-  const int inside_width = right - left;
-  const int inside_height = bottom - top;
-  std::vector<std::uint8_t> rows(static_cast<std::size_t>(inside_width) * inside_height * 4);
-  glReadBuffer(GL_BACK);
-  glReadPixels(left, drawable_height_ - bottom, inside_width, inside_height, GL_RGBA,
-               GL_UNSIGNED_BYTE, rows.data());
-  const std::size_t row_bytes = static_cast<std::size_t>(inside_width) * 4;
-  for (int row = 0; row < inside_height; ++row) {
-    // GL's first row is the bottom one.
-    const std::uint8_t* source = rows.data() + (inside_height - 1 - row) * row_bytes;
-    std::uint8_t* target = out.pixels.data() +
-                           ((static_cast<std::size_t>(top - y + row) * out.width) + (left - x)) * 4;
-    std::memcpy(target, source, row_bytes);
-    for (std::size_t i = 3; i < row_bytes; i += 4) target[i] = 255;
+  auto target = [&](int display_x, int display_y) {
+    return out.pixels.data() +
+           ((static_cast<std::size_t>(display_y - y) * out.width) + (display_x - x)) * 4;
+  };
+  if (box_.width == display_width_ && box_.height == display_height_) {
+    const int inside_width = right - left;
+    const std::vector<std::uint8_t> rows =
+        ReadDrawable(PixelRect{box_.x + left, box_.y + top, inside_width, bottom - top});
+    const std::size_t row_bytes = static_cast<std::size_t>(inside_width) * 4;
+    for (int row = top; row < bottom; ++row) {
+      std::memcpy(target(left, row), rows.data() + (row - top) * row_bytes, row_bytes);
+    }
+  } else {
+    // Shown scaled: each display pixel reads the drawable's pixel under its centre.
+    const std::vector<std::uint8_t> rows = ReadDrawable(box_);
+    auto source = [](int at, int size, int box_size) {
+      return std::min(box_size - 1, static_cast<int>((at + 0.5) * box_size / size));
+    };
+    for (int row = top; row < bottom; ++row) {
+      const int from_row = source(row, display_height_, box_.height);
+      for (int column = left; column < right; ++column) {
+        const int from_column = source(column, display_width_, box_.width);
+        std::memcpy(target(column, row),
+                    rows.data() + (static_cast<std::size_t>(from_row) * box_.width + from_column) * 4,
+                    4);
+      }
+    }
+  }
+  for (int row = top; row < bottom; ++row) {
+    std::uint8_t* line = target(left, row);
+    for (int i = 3; i < (right - left) * 4; i += 4) line[i] = 255;
   }
   return out;
+}
+
+// Rows from the top, of an area in drawable pixels from the top-left corner.
+std::vector<std::uint8_t> GlRenderer::ReadDrawable(const PixelRect& area) const {
+  const std::size_t row_bytes = static_cast<std::size_t>(area.width) * 4;
+  std::vector<std::uint8_t> bottom_up(row_bytes * area.height);
+  glReadBuffer(GL_BACK);
+  glReadPixels(area.x, drawable_height_ - area.y - area.height, area.width, area.height, GL_RGBA,
+               GL_UNSIGNED_BYTE, bottom_up.data());
+  std::vector<std::uint8_t> rows(bottom_up.size());
+  for (int row = 0; row < area.height; ++row) {
+    std::memcpy(rows.data() + row * row_bytes,
+                bottom_up.data() + (area.height - 1 - row) * row_bytes, row_bytes);
+  }
+  return rows;
 }
 
 // Unfiltered, so every glyph pixel stays a sharp square at any scale.

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/pacer.h"
@@ -39,10 +38,6 @@ std::int64_t SteadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-void SleepNanoseconds(std::int64_t nanoseconds) {
-  if (nanoseconds > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
 }
 
 // Sends stderr to /dev/null while alive: sound libraries report a missing
@@ -143,8 +138,9 @@ bool StartVideo(std::string& reason) {
 class SdlBackend final : public Backend {
  public:
   SdlBackend()
-      : pacer_(SteadyNanoseconds, SleepNanoseconds),
-        vsync_guard_(SteadyNanoseconds, SleepNanoseconds) {
+      : pacer_(MonotonicNanoseconds, SleepUntilMonotonic),
+        vsync_guard_(MonotonicNanoseconds, SleepUntilMonotonic),
+        pump_gate_(MonotonicNanoseconds) {
     OpenAudio();
     SDL_StopTextInput();
   }
@@ -208,8 +204,13 @@ class SdlBackend final : public Backend {
   void BlankBothBuffers();
   void SetSwapInterval(int interval);
   void HandleWindowEvent(const SDL_WindowEvent& event, InputSink& sink, bool& close_sent);
-  // Window coordinates per display pixel, along x and y.
-  void WindowScale(float& x, float& y) const;
+  // Where the display is shown in the window (letterboxed when the window
+  // was resized from outside): its top-left corner in window coordinates,
+  // and window coordinates per display pixel.
+  struct WindowPlacement {
+    float left, top, scale_x, scale_y;
+  };
+  WindowPlacement PlaceInWindow() const;
   SDL_DisplayMode DesktopMode() const;
   void OpenAudio();
   void Shutdown();
@@ -222,7 +223,8 @@ class SdlBackend final : public Backend {
   // Runs a little above the rate while vsync paces, so that it never waits
   // then, but holds the game near its speed should the swaps stop waiting
   // (a minimised window on some drivers).
-  FramePacer vsync_guard_;
+  FrameSpacer vsync_guard_;
+  PumpGate pump_gate_;
   std::string title_;
   SDL_AudioDeviceID audio_ = 0;
   int audio_rate_ = 0;
@@ -230,7 +232,7 @@ class SdlBackend final : public Backend {
   int height_ = 0;
   int hertz_ = 60;
   int swap_interval_ = -1;  // as last set; -1 not yet
-  bool vsync_trusted_ = false;
+  int vsync_interval_ = 0;  // the swap interval that holds the rate; 0 none
   bool open_ = false;
   bool sdl_running_ = true;
 };
@@ -360,7 +362,7 @@ void SdlBackend::UpdateTarget() {
 }
 
 void SdlBackend::ProbeVsync() {
-  vsync_trusted_ = false;
+  vsync_interval_ = 0;
   swap_interval_ = -1;
   if (SDL_GL_SetSwapInterval(1) != 0) {
     SetSwapInterval(0);
@@ -377,8 +379,8 @@ void SdlBackend::ProbeVsync() {
     if (swap >= kProbeWarmupSwaps) swap_times.push_back(now);
     if (now - start > kProbeTimeLimit) break;
   }
-  vsync_trusted_ = VsyncHoldsRate(MeasuredSwapRate(swap_times), hertz_);
-  if (!vsync_trusted_) SetSwapInterval(0);
+  vsync_interval_ = VsyncSwapInterval(MeasuredSwapRate(swap_times), hertz_);
+  SetSwapInterval(vsync_interval_);
 }
 
 void SdlBackend::BlankBothBuffers() {
@@ -414,19 +416,22 @@ void SdlBackend::Present(int sync) {
     if (sync != 0) pacer_.Wait();
     return;
   }
-  renderer_.Flush();
+  // Rendered before any wait, so the swap only shows the frame.
+  renderer_.FinishFrame();
+  glFlush();
   if (sync == 0) {
     SetSwapInterval(0);
     pacer_.Restart();
     vsync_guard_.Restart();
-  } else if (vsync_trusted_) {
-    SetSwapInterval(1);
+  } else if (vsync_interval_ != 0) {
+    SetSwapInterval(vsync_interval_);
     vsync_guard_.Wait();
   } else {
     SetSwapInterval(0);
     pacer_.Wait();
   }
   SDL_GL_SwapWindow(window_);
+  pump_gate_.FrameShown();
 }
 
 Rgba8Image SdlBackend::ReadBackBuffer(int x, int y, int width, int height) {
@@ -434,10 +439,14 @@ Rgba8Image SdlBackend::ReadBackBuffer(int x, int y, int width, int height) {
   return OpaqueBlack(width, height);
 }
 
+// Asking the display server for events costs a round trip: once a frame,
+// at the Flip, unless input is polled without frames for a while. What SDL
+// already holds is read every time.
 void SdlBackend::PumpEvents(InputSink& sink) {
+  if (pump_gate_.Due()) SDL_PumpEvents();
   bool close_sent = false;  // SDL reports a closed window twice
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     switch (event.type) {
       case SDL_QUIT:
         if (!close_sent) sink.OnCloseRequest();
@@ -460,13 +469,11 @@ void SdlBackend::PumpEvents(InputSink& sink) {
         break;
       }
       case SDL_MOUSEMOTION: {
-        float scale_x = 1.0f;
-        float scale_y = 1.0f;
-        WindowScale(scale_x, scale_y);
-        sink.OnMouseMotion(static_cast<float>(event.motion.x) / scale_x,
-                           static_cast<float>(event.motion.y) / scale_y,
-                           static_cast<float>(event.motion.xrel) / scale_x,
-                           static_cast<float>(event.motion.yrel) / scale_y);
+        const WindowPlacement shown = PlaceInWindow();
+        sink.OnMouseMotion((static_cast<float>(event.motion.x) - shown.left) / shown.scale_x,
+                           (static_cast<float>(event.motion.y) - shown.top) / shown.scale_y,
+                           static_cast<float>(event.motion.xrel) / shown.scale_x,
+                           static_cast<float>(event.motion.yrel) / shown.scale_y);
         break;
       }
       case SDL_MOUSEWHEEL: {
@@ -504,24 +511,25 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& event, InputSink& sink
   }
 }
 
-void SdlBackend::WindowScale(float& x, float& y) const {
-  x = 1.0f;
-  y = 1.0f;
-  if (window_ == nullptr || width_ <= 0 || height_ <= 0) return;
+SdlBackend::WindowPlacement SdlBackend::PlaceInWindow() const {
+  const WindowPlacement plain{0.0f, 0.0f, 1.0f, 1.0f};
+  if (window_ == nullptr || width_ <= 0 || height_ <= 0) return plain;
   int window_width = 0;
   int window_height = 0;
   SDL_GetWindowSize(window_, &window_width, &window_height);
-  if (window_width > 0) x = static_cast<float>(window_width) / static_cast<float>(width_);
-  if (window_height > 0) y = static_cast<float>(window_height) / static_cast<float>(height_);
+  if (window_width <= 0 || window_height <= 0) return plain;
+  const PixelRect box = Letterbox(width_, height_, window_width, window_height);
+  return {static_cast<float>(box.x), static_cast<float>(box.y),
+          static_cast<float>(box.width) / static_cast<float>(width_),
+          static_cast<float>(box.height) / static_cast<float>(height_)};
 }
 
 void SdlBackend::WarpPointer(float pixel_x, float pixel_y) {
   if (!open_) return;
-  float scale_x = 1.0f;
-  float scale_y = 1.0f;
-  WindowScale(scale_x, scale_y);
-  SDL_WarpMouseInWindow(window_, static_cast<int>(std::lround(pixel_x * scale_x)),
-                        static_cast<int>(std::lround(pixel_y * scale_y)));
+  const WindowPlacement shown = PlaceInWindow();
+  SDL_WarpMouseInWindow(window_,
+                        static_cast<int>(std::lround(shown.left + pixel_x * shown.scale_x)),
+                        static_cast<int>(std::lround(shown.top + pixel_y * shown.scale_y)));
 }
 
 SDL_DisplayMode SdlBackend::DesktopMode() const {

@@ -1,0 +1,14 @@
+// pixmap.h -- waiting for the pictures SavePng writes in the background.
+#pragma once
+
+namespace platform {
+
+// Waits until every picture SavePng has taken is written and in place.
+// Reading a file through the platform waits so first, and so does the end of
+// the program.
+void WaitForSaves();
+
+// The same; false when a picture failed to be written since the last call.
+bool FinishSaves();
+
+}  // namespace platform

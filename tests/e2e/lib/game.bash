@@ -1,0 +1,120 @@
+# game.bash -- sourced by the end-to-end scripts: starts the real program under the X server, drives it with
+# xdotool and reads its window grabs through screen.py.
+#
+# After `start_game PROGRAM`: `look` grabs the window and sets grab_w grab_h
+# state score level controller banner rows rocket_x rocket_y bars (a "-"
+# where nothing shows); `wait_for WHAT SECONDS CONDITION [STEP]` runs STEP
+# and looks until CONDITION holds, and fails naming WHAT and what showed.
+
+[[ -n "${DISPLAY:-}" ]] || { echo "skipped: no X display"; exit 77; }
+for tool in xdotool xwininfo; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
+done
+# The system's own Python: a version manager's shim can take seconds to start.
+py=/usr/bin/python3
+[[ -x $py ]] || py=$(command -v python3) || { echo "skipped: python3 missing"; exit 77; }
+
+lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+title="Tumblex! - Press F11 for full-screen/windowed"
+work=$(mktemp -d)
+export TMPDIR=$work
+pid=
+window=
+started=$(date +%s)
+
+stop_all() {
+  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  [[ -n "${screen_PID:-}" ]] && kill "$screen_PID" 2>/dev/null
+  rm -rf "$work"
+}
+trap stop_all EXIT
+
+steps=0
+# A step done; with E2E_KEEP=folder its grab is kept there too, for a look.
+say() {
+  echo "[$(($(date +%s) - started)) s] $*"
+  steps=$((steps + 1))
+  [[ -n "${E2E_KEEP:-}" ]] && { local answer; ask_screen save "$E2E_KEEP/step$steps.ppm"; }
+}
+shown() {
+  echo "state \"$state\", score \"$score\", level \"$level\", controller \"$controller\", banner \"$banner\"," \
+    "$rows rows, rocket at ($rocket_x, $rocket_y), grab ${grab_w}x${grab_h}, bars $bars"
+}
+fail() {
+  echo "FAIL: $*"
+  [[ -n "$looked" ]] && echo "last seen: $(shown)"
+  [[ -n "${E2E_KEEP:-}" && -n "${screen_PID:-}" ]] && { local answer; ask_screen save "$E2E_KEEP/last-grab.ppm"; }
+  [[ -s "$work/out.txt" ]] && { echo "the game's output:"; cat "$work/out.txt"; }
+  exit 1
+}
+alive() { kill -0 "$pid" 2>/dev/null || fail "the game ended early"; }
+
+# The window's place and size in screen pixels, and the virtual screen's
+# scale and corner in it (scaled to fit, centred with black bars).
+geometry() {
+  read -r win_left win_top win_w win_h < <(xwininfo -id "$window" | awk '
+    /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print x, y, w, h}')
+  [[ -n "$win_h" ]] || fail "no window geometry"
+}
+
+start_game() {
+  "$1" >"$work/out.txt" 2>&1 &
+  pid=$!
+  coproc screen { "$py" "$lib_dir/screen.py"; }
+  for _ in $(seq 400); do
+    window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1)
+    [[ -n "$window" ]] && break
+    sleep 0.05
+  done
+  [[ -n "$window" ]] || fail "no game window appeared"
+  geometry
+}
+
+state= score= level= controller= banner= rows= rocket_x= rocket_y= grab_w= grab_h= bars= looked=
+# False when the window cannot be grabbed (not yet mapped, or changing size).
+ask_screen() {
+  printf '%s\n' "$*" >&"${screen[1]}"
+  IFS= read -r answer <&"${screen[0]}" || fail "the picture checker stopped"
+}
+look() {
+  local answer
+  ask_screen look "$window"
+  [[ "$answer" == error* ]] && return 1
+  looked=1
+  IFS=$'\t' read -r grab_w grab_h state score level controller banner rows rocket_x rocket_y bars <<<"$answer"
+}
+
+wait_for() {
+  local what=$1 until_time=$(($(date +%s) + $2)) condition=$3 step=${4:-:}
+  while :; do
+    alive
+    eval "$step"
+    look && eval "$condition" && return 0
+    (( $(date +%s) < until_time )) || fail "$what did not show within $2 s"
+  done
+}
+
+point() {  # virtual (x, y) to screen pixels
+  xdotool mousemove "$(awk -v l="$win_left" -v w="$win_w" -v h="$win_h" -v x="$1" 'BEGIN {
+      u = w / 640 < h / 480 ? w / 640 : h / 480; print int(l + (w - 640 * u) / 2 + x * u)}')" \
+    "$(awk -v t="$win_top" -v w="$win_w" -v h="$win_h" -v y="$2" 'BEGIN {
+      u = w / 640 < h / 480 ? w / 640 : h / 480; print int(t + (h - 480 * u) / 2 + y * u)}')"
+}
+# Held over a few frames: the game reads the button as held, once a frame.
+click() { xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; }
+key() { xdotool windowfocus "$window" 2>/dev/null; xdotool key "$1"; }
+
+# The number in "Score: N", or -1 when the line does not read so.
+score_value() { [[ "$score" =~ ^Score:\ ([0-9]+)$ ]] && echo "${BASH_REMATCH[1]}" || echo -1; }
+in_play() { [[ "$state" == "State: Level starting" || "$state" == "State: Playing" ]]; }
+
+end_with_escape() {
+  key Escape
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the game did not end within 10 s of Escape"
+  wait "$pid"
+  local code=$?
+  pid=
+  [[ $code -eq 0 ]] || fail "exit code $code"
+}
