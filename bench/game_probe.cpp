@@ -30,17 +30,23 @@
 
 namespace {
 
-std::int64_t Now() {
+std::int64_t Read(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(clock, &t);
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
+
+std::int64_t Now() { return Read(CLOCK_MONOTONIC); }
+// The main thread's processor time: on a loaded machine it shows what a step
+// costs apart from waiting for a processor.
+std::int64_t Busy() { return Read(CLOCK_THREAD_CPUTIME_ID); }
 
 // What one wrapped call marks when it returns; the time since the mark
 // before it belongs to the mark's step.
 struct Mark {
   std::string step;
   std::int64_t at;
+  std::int64_t busy;
   std::int64_t slept;  // ns slept on the main thread since the mark before
 };
 
@@ -51,6 +57,7 @@ struct Probe {
   int frames_wanted = 0;
   std::string out_path;
   std::int64_t launched = 0;
+  std::int64_t busy_before_exec = 0;
   long main_thread = 0;
   std::vector<Mark> marks;
   std::int64_t slept = 0;
@@ -70,7 +77,7 @@ bool OnMainThread() { return syscall(SYS_gettid) == P().main_thread; }
 void AddMark(const std::string& step) {
   Probe& p = P();
   if (p.main_thread == 0 || !OnMainThread() || p.game_started) return;
-  p.marks.push_back(Mark{step, Now(), p.slept});
+  p.marks.push_back(Mark{step, Now(), Busy(), p.slept});
   p.slept = 0;
 }
 
@@ -88,16 +95,22 @@ void WriteStartup(std::FILE* out) {
   const Probe& p = P();
   std::fprintf(out, "{\n  \"marks\": [\n");
   std::int64_t before = p.launched;
+  std::int64_t busy_before = p.busy_before_exec;
   for (std::size_t i = 0; i < p.marks.size(); ++i) {
     const Mark& m = p.marks[i];
-    std::fprintf(out, "    {\"step\": \"%s\", \"ms\": %.3f, \"slept_ms\": %.3f, \"at_ms\": %.3f}%s\n",
+    std::fprintf(out,
+                 "    {\"step\": \"%s\", \"ms\": %.3f, \"cpu_ms\": %.3f, \"slept_ms\": %.3f, "
+                 "\"at_ms\": %.3f}%s\n",
                  m.step.c_str(), static_cast<double>(m.at - before) / 1e6,
+                 static_cast<double>(m.busy - busy_before) / 1e6,
                  static_cast<double>(m.slept) / 1e6, static_cast<double>(m.at - p.launched) / 1e6,
                  i + 1 < p.marks.size() ? "," : "");
     before = m.at;
+    busy_before = m.busy;
   }
-  std::fprintf(out, "  ],\n  \"total_ms\": %.3f\n}\n",
-               static_cast<double>(p.marks.back().at - p.launched) / 1e6);
+  std::fprintf(out, "  ],\n  \"total_ms\": %.3f,\n  \"total_cpu_ms\": %.3f\n}\n",
+               static_cast<double>(p.marks.back().at - p.launched) / 1e6,
+               static_cast<double>(p.marks.back().busy - p.busy_before_exec) / 1e6);
 }
 
 void WriteFrames(std::FILE* out) {
@@ -336,7 +349,7 @@ int clock_nanosleep(clockid_t clock, int flags, const timespec* wanted, timespec
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--launched") != 0) {
     // Start again with the launch time, so the new process's own start counts.
-    const std::string launched = std::to_string(Now());
+    const std::string launched = std::to_string(Now()) + "," + std::to_string(Busy());
     std::vector<char*> args{argv[0], const_cast<char*>("--launched"),
                             const_cast<char*>(launched.c_str())};
     for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
@@ -347,7 +360,9 @@ int main(int argc, char** argv) {
   }
   if (argc < 5) return Usage();
   Probe& p = P();
-  p.launched = std::stoll(argv[2]);
+  const std::string launched = argv[2];
+  p.launched = std::stoll(launched);
+  p.busy_before_exec = std::stoll(launched.substr(launched.find(',') + 1));
   const std::string mode = argv[3];
   if (mode == "startup" && argc == 5) {
     p.mode = Mode::kStartup;

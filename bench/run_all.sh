@@ -13,10 +13,10 @@ xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp")
 json() { echo "--benchmark_out=$out/$1.json" --benchmark_out_format=json; }
 
 { nproc; grep -m1 "model name" /proc/cpuinfo; uptime; } >"$out/machine.txt"
-for bench in sim_bench shots_bench collide_bench mixer_bench; do
+for bench in sim_bench shots_bench collide_bench mixer_bench screenshot_bench; do
   [[ -x $bin/$bench ]] || continue
   echo "== $bench"
-  "$bin/$bench" $(json "$bench")
+  "${xvfb[@]}" "$bin/$bench" $(json "$bench")
 done
 echo "== draw_bench"
 "${xvfb[@]}" "$bin/draw_bench" $(json draw_bench)

@@ -22,23 +22,31 @@ runs = [json.load(open(path)) for path in sys.argv[2:]]
 def grouped(run):
     steps = {}
     for mark in run["marks"]:
-        step = steps.setdefault(mark["step"], {"ms": 0.0, "slept_ms": 0.0, "count": 0})
+        step = steps.setdefault(mark["step"],
+                                {"ms": 0.0, "cpu_ms": 0.0, "slept_ms": 0.0, "count": 0})
         step["ms"] += mark["ms"]
+        step["cpu_ms"] += mark["cpu_ms"]
         step["slept_ms"] += mark["slept_ms"]
         step["count"] += 1
     return steps
 groups = [grouped(run) for run in runs]
 order = list(groups[0])
 median = {name: {key: round(statistics.median(g.get(name, {key: 0})[key] for g in groups), 2)
-                 for key in ("ms", "slept_ms", "count")} for name in order}
+                 for key in ("ms", "cpu_ms", "slept_ms", "count")} for name in order}
 totals = [run["total_ms"] for run in runs]
+cpu_totals = [run["total_cpu_ms"] for run in runs]
 summary = {"runs": len(runs), "total_ms_median": round(statistics.median(totals), 1),
+           "total_cpu_ms_median": round(statistics.median(cpu_totals), 1),
            "total_ms_min": round(min(totals), 1), "total_ms_max": round(max(totals), 1),
            "steps_median": median, "each_run": runs}
 json.dump(summary, open(sys.argv[1], "w"), indent=1)
-print("start-up to first game frame: median %.1f ms (min %.1f, max %.1f) over %d runs" %
-      (summary["total_ms_median"], summary["total_ms_min"], summary["total_ms_max"], len(runs)))
+print("start-up to first game frame: median %.1f ms (min %.1f, max %.1f) over %d runs; "
+      "main thread busy %.1f ms" % (summary["total_ms_median"], summary["total_ms_min"],
+                                    summary["total_ms_max"], len(runs),
+                                    summary["total_cpu_ms_median"]))
+print("  %-34s %8s %8s %8s" % ("step (medians)", "wall ms", "busy ms", "slept"))
 for name in order:
     m = median[name]
-    print("  %-34s %8.1f ms  (slept %.1f, x%d)" % (name, m["ms"], m["slept_ms"], m["count"]))
+    print("  %-34s %8.1f %8.1f %8.1f  x%d" % (name, m["ms"], m["cpu_ms"], m["slept_ms"],
+                                              m["count"]))
 PY
