@@ -27,8 +27,10 @@ SDL_SYSTEM = re.compile(r"SDL|libX|libxcb|libasound|libpulse|libdbus|libsndio|li
 def kind_of_mapping(name):
     if name.endswith("/tumblex") or name.endswith("/game_probe"):
         return "game program (code, data)"
+    if name.startswith("/SYSV") or name.startswith("/memfd"):
+        return "GL driver: images shared with the X server"
     if DRIVER.search(name):
-        return "GL driver (code, data, shared images)"
+        return "GL driver: code and data"
     if name.startswith("/"):
         return "SDL and system libraries (code, data)" if SDL_SYSTEM.search(name) or ".so" in name \
             else "other files"

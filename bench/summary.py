@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""summary.py RESULTS -- the figures of bench/README.md, as Markdown tables,
+from the JSON that bench/run_all.sh leaves in RESULTS (bench/results)."""
+import json
+import os
+import statistics
+import sys
+
+TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def load(folder, name):
+    path = os.path.join(folder, name + ".json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f)
+
+
+def runs(data):
+    return [b for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+
+
+def show_time(bench):
+    unit = bench["time_unit"]
+    return f'{bench["real_time"]:.3g} {unit} (CPU {bench["cpu_time"]:.3g} {unit})'
+
+
+def counters(bench, skip=("iterations", "real_time", "cpu_time", "time_unit", "name",
+                          "family_index", "per_family_instance_index", "run_name", "run_type",
+                          "repetitions", "repetition_index", "threads", "aggregate_name",
+                          "label", "error_occurred", "error_message")):
+    return ", ".join(f"{k}={v:.4g}" if isinstance(v, float) else f"{k}={v}"
+                     for k, v in bench.items() if k not in skip)
+
+
+def benchmark_table(folder, name):
+    data = load(folder, name)
+    if data is None:
+        return
+    print(f"\n### {name}\n")
+    print("| case | time per iteration | counters |")
+    print("| --- | --- | --- |")
+    for bench in runs(data):
+        if bench.get("error_occurred"):
+            print(f'| {bench["name"]} | skipped: {bench.get("error_message", "")} | |')
+            continue
+        print(f'| {bench["name"]} | {show_time(bench)} | {counters(bench)} |')
+
+
+def ratios(folder):
+    data = load(folder, "draw_bench")
+    if data is None:
+        return
+    times = {b["name"]: b["real_time"] * TO_MS[b["time_unit"]] for b in runs(data)
+             if not b.get("error_occurred")}
+    print("\n### draw_bench: ours against the peers (wall time a frame, lower is better)\n")
+    print("| frame | ours (ms) | peer | peer (ms) | ours / peer |")
+    print("| --- | --- | --- | --- | --- |")
+    for name, ours in times.items():
+        if not name.startswith("BM_Platform"):
+            continue
+        case = name[len("BM_Platform"):]
+        for peer, peer_time in times.items():
+            if peer != name and peer.endswith(case) and not peer.startswith("BM_Platform"):
+                print(f"| {case.lstrip('/')} | {ours:.2f} | {peer.split('/')[0]} | "
+                      f"{peer_time:.2f} | {ours / peer_time:.2f} |")
+
+
+def startup(folder):
+    data = load(folder, "startup")
+    if data is None:
+        return
+    print(f'\n### start-up to the first game frame: median {data["total_ms_median"]} ms '
+          f'(min {data["total_ms_min"]}, max {data["total_ms_max"]}, {data["runs"]} runs); '
+          f'main thread busy {data.get("total_cpu_ms_median", "?")} ms\n')
+    print("| step (medians; repeated steps summed) | wall ms | main thread busy ms | slept ms | times |")
+    print("| --- | --- | --- | --- | --- |")
+    for name, m in data["steps_median"].items():
+        print(f'| {name} | {m["ms"]:.1f} | {m.get("cpu_ms", 0):.1f} | {m["slept_ms"]:.1f} | '
+              f'{m["count"]:g} |')
+
+
+def frames(folder):
+    data = load(folder, "frames")
+    if data is None:
+        return
+    intervals = sorted(data["frame_intervals_ms"])
+    n = len(intervals)
+    late = sum(1 for i in intervals if i > 1000 / 60 * 1.5)
+    print(f"\n### frame intervals: {n} frames, median {statistics.median(intervals):.2f} ms, "
+          f"mean {statistics.mean(intervals):.2f} ms, 5th percentile {intervals[n // 20]:.2f}, "
+          f"95th {intervals[n * 19 // 20]:.2f}, 99th {intervals[n * 99 // 100]:.2f}, "
+          f"longest {intervals[-1]:.1f} ms; {late} ({100 * late / n:.1f} %) over 25 ms\n")
+
+
+def memory(folder):
+    data = load(folder, "memory")
+    if data is None:
+        return
+    print(f'\n### memory: peak resident {data["peak_rss_mib"]} MiB, the game\'s own '
+          f'{data["game_own_mib"]} MiB ({data["heaptrack"]})\n')
+    print("| resident at the peak, by mapping | MiB |")
+    print("| --- | --- |")
+    for kind, mib in data["peak_rss_split_mib"].items():
+        print(f"| {kind} | {mib} |")
+    print("\n| heap at its peak, by owner | MiB |")
+    print("| --- | --- |")
+    for owner, mib in data["heap_at_peak_mib"].items():
+        print(f"| {owner} | {mib} |")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    folder = sys.argv[1]
+    with open(os.path.join(folder, "machine.txt")) as f:
+        print("machine:", " / ".join(line.strip() for line in f))
+    for name in ("sim_bench", "shots_bench", "collide_bench", "mixer_bench", "draw_bench",
+                 "screenshot_bench", "soak_bench"):
+        benchmark_table(folder, name)
+    ratios(folder)
+    startup(folder)
+    frames(folder)
+    memory(folder)
