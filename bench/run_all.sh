@@ -22,6 +22,10 @@ echo "== draw_bench"
 "${xvfb[@]}" "$bin/draw_bench" $(json draw_bench)
 echo "== start-up"
 "${xvfb[@]}" "$root/bench/startup.sh" "$bin/game_probe" "$out/startup.json" 10
+# The same with the two start-up costs the README names left out, for what
+# removing them would gain.
+TUMBLEX_PROBE_WITHOUT=automipmap,audioquit "${xvfb[@]}" "$root/bench/startup.sh" \
+  "$bin/game_probe" "$out/startup_without.json" 10
 echo "== frame intervals"
 "${xvfb[@]}" "$root/bench/frame_intervals.sh" "$bin/game_probe" "$out/frames.json" 1800
 echo "== memory"

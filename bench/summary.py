@@ -67,11 +67,11 @@ def ratios(folder):
                       f"{peer_time:.2f} | {ours / peer_time:.2f} |")
 
 
-def startup(folder):
-    data = load(folder, "startup")
+def startup(folder, name):
+    data = load(folder, name)
     if data is None:
         return
-    print(f'\n### start-up to the first game frame: median {data["total_ms_median"]} ms '
+    print(f'\n### {name}: start-up to the first game frame: median {data["total_ms_median"]} ms '
           f'(min {data["total_ms_min"]}, max {data["total_ms_max"]}, {data["runs"]} runs); '
           f'main thread busy {data.get("total_cpu_ms_median", "?")} ms\n')
     print("| step (medians; repeated steps summed) | wall ms | main thread busy ms | slept ms | times |")
@@ -120,6 +120,7 @@ if __name__ == "__main__":
                  "screenshot_bench", "soak_bench"):
         benchmark_table(folder, name)
     ratios(folder)
-    startup(folder)
+    startup(folder, "startup")
+    startup(folder, "startup_without")
     frames(folder)
     memory(folder)
