@@ -65,6 +65,8 @@ struct Probe {
   bool pictures_seen = false;
   bool game_started = false;
   std::vector<std::int64_t> frame_times;
+  std::vector<std::int64_t> frame_busy;   // the main thread's processor time at each
+  std::vector<std::int64_t> frame_slept;  // ns slept since the frame before
 };
 
 Probe& P() {
@@ -113,14 +115,24 @@ void WriteStartup(std::FILE* out) {
                static_cast<double>(p.marks.back().busy - p.busy_before_exec) / 1e6);
 }
 
+void WriteSeries(std::FILE* out, const char* name, const std::vector<std::int64_t>& values,
+                 bool differences, bool last) {
+  std::fprintf(out, "  \"%s\": [", name);
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    const std::int64_t value = differences ? values[i] - values[i - 1] : values[i];
+    std::fprintf(out, "%s%.4f", i > 1 ? ", " : "", static_cast<double>(value) / 1e6);
+  }
+  std::fprintf(out, "]%s\n", last ? "" : ",");
+}
+
+// Each frame's interval, the main thread's busy time in it and its sleep.
 void WriteFrames(std::FILE* out) {
   const Probe& p = P();
-  std::fprintf(out, "{\n  \"frame_intervals_ms\": [");
-  for (std::size_t i = 1; i < p.frame_times.size(); ++i) {
-    std::fprintf(out, "%s%.4f", i > 1 ? ", " : "",
-                 static_cast<double>(p.frame_times[i] - p.frame_times[i - 1]) / 1e6);
-  }
-  std::fprintf(out, "]\n}\n");
+  std::fprintf(out, "{\n");
+  WriteSeries(out, "frame_intervals_ms", p.frame_times, true, false);
+  WriteSeries(out, "main_thread_busy_ms", p.frame_busy, true, false);
+  WriteSeries(out, "slept_ms", p.frame_slept, false, true);
+  std::fprintf(out, "}\n");
 }
 
 [[noreturn]] void Finish() {
@@ -153,6 +165,9 @@ void AfterSwap() {
     if (p.mode == Mode::kStartup) Finish();
   }
   p.frame_times.push_back(Now());
+  p.frame_busy.push_back(Busy());
+  p.frame_slept.push_back(p.slept);
+  p.slept = 0;
   if (static_cast<int>(p.frame_times.size()) > p.frames_wanted) Finish();
 }
 

@@ -28,7 +28,9 @@ def percentile(values, share):
 
 def plot_frames(path, out):
     with open(path) as f:
-        intervals = json.load(f)["frame_intervals_ms"]
+        data = json.load(f)
+    intervals = data["frame_intervals_ms"]
+    busy = data.get("main_thread_busy_ms", [])
     median = statistics.median(intervals)
     p99 = percentile(intervals, 0.99)
     fig, (series, spread) = plt.subplots(1, 2, figsize=(11, 4), width_ratios=[3, 1])
@@ -36,13 +38,16 @@ def plot_frames(path, out):
     for interval in intervals:
         at += interval / 1000
         times.append(at)
-    series.plot(times, intervals, linewidth=0.6, color="tab:blue")
+    series.plot(times, intervals, linewidth=0.6, color="tab:blue", label="interval")
+    if busy:
+        series.plot(times[:len(busy)], busy, linewidth=0.6, color="tab:orange",
+                    label="game thread busy (update, draw calls, swap)")
     series.axhline(1000 / 60, color="tab:green", linestyle="--", linewidth=1, label="1/60 s")
     series.set_xlabel("time since the first game frame (s)")
     series.set_ylabel("interval between presented frames (ms)")
     series.set_title(f"Tumblex under Xvfb, played: {len(intervals)} frames, "
                      f"median {median:.2f} ms, 99th percentile {p99:.2f} ms", fontsize=10)
-    series.legend(loc="upper right")
+    series.legend(loc="upper right", fontsize=8)
     top = max(40.0, p99 * 1.5)
     series.set_ylim(0, top)
     spread.hist([min(i, top) for i in intervals], bins=80, range=(0, top),
