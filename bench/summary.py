@@ -23,15 +23,21 @@ def runs(data):
 
 def show_time(bench):
     unit = bench["time_unit"]
-    return f'{bench["real_time"]:.3g} {unit} (CPU {bench["cpu_time"]:.3g} {unit})'
+    return f'{bench["real_time"]:.4g} {unit} (CPU {bench["cpu_time"]:.4g} {unit})'
 
 
 def counters(bench, skip=("iterations", "real_time", "cpu_time", "time_unit", "name",
                           "family_index", "per_family_instance_index", "run_name", "run_type",
                           "repetitions", "repetition_index", "threads", "aggregate_name",
                           "label", "error_occurred", "error_message")):
-    return ", ".join(f"{k}={v:.4g}" if isinstance(v, float) else f"{k}={v}"
-                     for k, v in bench.items() if k not in skip)
+    shown = []
+    for k, v in bench.items():
+        if k in skip:
+            continue
+        if k.startswith("ns_per") and v < 1e-3:  # a rate inverted: seconds each
+            v *= 1e9
+        shown.append(f"{k}={v:.4g}" if isinstance(v, float) else f"{k}={v}")
+    return ", ".join(shown)
 
 
 def benchmark_table(folder, name):
