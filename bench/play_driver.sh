@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # play_driver.sh SECONDS [NAME]: plays the game window (found by its title)
-# with xdotool for that long: fire held, the pointer sweeping across the
-# screen, F8 for a new row every two seconds and a click every few seconds
-# (the next level or a new game). Needs DISPLAY. Sourced by the probes.
+# with xdotool for that long: shots rebounding from every edge (F4 twice:
+# rebound mode 3, where they pile up), fire held, the pointer sweeping
+# across the screen, F8 for a new row every two seconds and a click every
+# few seconds (the next level or a new game). Needs DISPLAY. Sourced by the
+# probes.
 set -uo pipefail
 
 play_for() {
@@ -17,6 +19,7 @@ play_for() {
   read -r left top < <(xwininfo -id "$window" |
     awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
   xdotool windowfocus "$window" 2>/dev/null
+  xdotool key F4 key F4
   xdotool mousemove $((left + 512)) $((top + 700)) mousedown 1
   local end=$(($(date +%s) + seconds)) step=0
   while (($(date +%s) < end)); do
