@@ -1,10 +1,12 @@
 // mixer_bench.cpp -- the mixer's cost per second of output at 1, 64 and
-// 2,000 voices, and the share of clipped samples when hit sounds pile up.
+// 2,000 voices, the share of clipped samples when hit sounds pile up, and
+// the time a sound file takes to load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,5 +126,31 @@ BENCHMARK(BM_OverlappingHits)
     ->ArgsProduct({{4, 8, 500}, {0, 1}})
     ->ArgNames({"voices", "spread"})
     ->Unit(benchmark::kMillisecond);
+
+// Loading one sound file to the device's rate: a game sound, and 1.5 s of
+// 8 channels at 192 kHz (cut by the decoding-work cap). TUMBLEX_BENCH_SOUND
+// names one more file to time, such as a long one made with sox.
+void BM_LoadSound(benchmark::State& state, const std::string& path) {
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    const platform::SampleBuffer samples = platform::DecodeOggVorbisFile(path, kRate);
+    frames = samples.size() / 2;
+    benchmark::DoNotOptimize(samples.data());
+  }
+  state.counters["seconds_kept"] = static_cast<double>(frames) / kRate;
+}
+BENCHMARK_CAPTURE(BM_LoadSound, gameover, std::string(TUMBLEX_SOURCE_DIR) + "/sounds/set1/gameover.ogg")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadSound, eight_channels_192k,
+                  std::string(TUMBLEX_SOURCE_DIR) + "/tests/data/silence_8ch_192000.ogg")
+    ->Unit(benchmark::kMillisecond);
+
+const bool kNamedSoundRegistered = [] {
+  if (const char* path = std::getenv("TUMBLEX_BENCH_SOUND")) {
+    benchmark::RegisterBenchmark("BM_LoadSound/named", BM_LoadSound, std::string(path))
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
