@@ -21,15 +21,17 @@ constexpr int kDeviceFrames = 1024;  // what the audio device asks for at a time
 constexpr float kGameVolume = 0.5f;
 
 const std::shared_ptr<const platform::SampleBuffer>& HitSound() {
-  static const auto hit = std::make_shared<const platform::SampleBuffer>(
-      platform::DecodeOggVorbisFile(std::string(TUMBLEX_SOURCE_DIR) + "/sounds/set1/hit.ogg", kRate));
+  static const auto hit =
+      std::make_shared<const platform::SampleBuffer>(platform::DecodeOggVorbisFile(
+          std::string(TUMBLEX_SOURCE_DIR) + "/sounds/set1/hit.ogg", kRate));
   return hit;
 }
 
 // Pans spread evenly across the screen, as blocks are.
 float SpreadPan(int voice, int voices) {
-  return voices == 1 ? 0.0f
-                     : -1.0f + 2.0f * static_cast<float>(voice % voices) / static_cast<float>(voices - 1);
+  return voices == 1
+             ? 0.0f
+             : -1.0f + 2.0f * static_cast<float>(voice % voices) / static_cast<float>(voices - 1);
 }
 
 struct Loudness {
@@ -46,8 +48,8 @@ struct Loudness {
   }
 
   void Report(benchmark::State& state) const {
-    state.counters["clipped_pct"] =
-        100.0 * static_cast<double>(clipped) / static_cast<double>(std::max<std::size_t>(samples, 1));
+    state.counters["clipped_pct"] = 100.0 * static_cast<double>(clipped) /
+                                    static_cast<double>(std::max<std::size_t>(samples, 1));
     state.counters["peak"] = peak;
   }
 };
@@ -110,7 +112,8 @@ void BM_OverlappingHits(benchmark::State& state) {
   Loudness loudness;
   for (auto _ : state) {
     platform::Mixer mixer;
-    for (int i = 0; i < voices; ++i) mixer.Start(HitSound(), kGameVolume, spread ? SpreadPan(i, voices) : 0.0f);
+    for (int i = 0; i < voices; ++i)
+      mixer.Start(HitSound(), kGameVolume, spread ? SpreadPan(i, voices) : 0.0f);
     std::vector<float> out(2 * kDeviceFrames);
     Loudness pass;
     // Until the last voice and what the limiter holds are out.
@@ -139,7 +142,8 @@ void BM_LoadSound(benchmark::State& state, const std::string& path) {
   }
   state.counters["seconds_kept"] = static_cast<double>(frames) / kRate;
 }
-BENCHMARK_CAPTURE(BM_LoadSound, gameover, std::string(TUMBLEX_SOURCE_DIR) + "/sounds/set1/gameover.ogg")
+BENCHMARK_CAPTURE(BM_LoadSound, gameover,
+                  std::string(TUMBLEX_SOURCE_DIR) + "/sounds/set1/gameover.ogg")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadSound, eight_channels_192k,
                   std::string(TUMBLEX_SOURCE_DIR) + "/tests/data/silence_8ch_192000.ogg")
