@@ -70,6 +70,14 @@ TEST(AtlasPackerTest, AFreedSlotGoesToTheNextPictureItHolds) {
   const AtlasSlot fresh = *packer.Place(150, 150);  // nothing freed is left
   EXPECT_FALSE(Overlap(fresh, bigger));
   EXPECT_FALSE(Overlap(fresh, again));
+  // A freed slot too short or too narrow is passed over.
+  const AtlasSlot wide = *packer.Place(200, 10);
+  const AtlasSlot tall = *packer.Place(10, 200);
+  packer.Free(wide);
+  packer.Free(tall);
+  const AtlasSlot square = *packer.Place(100, 100);
+  EXPECT_FALSE(Overlap(square, wide));
+  EXPECT_FALSE(Overlap(square, tall));
 }
 
 std::array<int, 4> TexelAt(const Rgba8Image& image, int x, int y) {
