@@ -1,11 +1,18 @@
 // draw_bench.cpp -- the cost of a frame of 2000 tinted, rotated, scaled
 // images and 2000 rects through the real backend's batching, and of the same
-// frame through SDL2's own renderer. Needs an X server (DISPLAY).
+// frame through SDL2's own renderer and, when built with it, SFML's sprites
+// and shapes and one SFML vertex array. Needs an X server (DISPLAY).
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#if defined(TUMBLEX_HAVE_SFML)
+#include <SFML/Graphics.hpp>
+#endif
+
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "embedded_files.h"
@@ -202,8 +209,139 @@ void BM_SdlRenderer(benchmark::State& state) {
   SDL_DestroyWindow(window);
 }
 
+#if defined(TUMBLEX_HAVE_SFML)
+
+// The same frame through SFML: straight alpha, as SFML blends.
+class SfmlFrame {
+ public:
+  SfmlFrame() : window_(sf::VideoMode(kWidth, kHeight), "SFML bench", sf::Style::Titlebar) {
+    window_.setVerticalSyncEnabled(false);
+    const platform::Rgba8Image& pixels = BlockImage()->pixels();
+    // The block, and below it a white strip for the vertex array's rects.
+    sf::Image image;
+    image.create(static_cast<unsigned>(pixels.width), static_cast<unsigned>(pixels.height + 8),
+                 sf::Color::White);
+    for (int y = 0; y < pixels.height; ++y) {
+      for (int x = 0; x < pixels.width; ++x) {
+        const std::uint8_t* p =
+            pixels.pixels.data() + (static_cast<std::size_t>(y) * pixels.width + x) * 4;
+        image.setPixel(static_cast<unsigned>(x), static_cast<unsigned>(y),
+                       sf::Color(p[0], p[1], p[2], p[3]));
+      }
+    }
+    texture_.loadFromImage(image);
+    texture_.setSmooth(true);
+    width_ = static_cast<float>(pixels.width);
+    height_ = static_cast<float>(pixels.height);
+  }
+
+  void Clear() { window_.clear(sf::Color(20, 30, 40)); }
+  void Show() {
+    window_.display();
+    sf::Event event;
+    while (window_.pollEvent(event)) {
+    }
+  }
+
+  void DrawSprite(const Sprite& s) {
+    sf::Sprite sprite(texture_, sf::IntRect(0, 0, static_cast<int>(width_), static_cast<int>(height_)));
+    sprite.setOrigin(width_ / 2, height_ / 2);
+    sprite.setPosition(s.x, s.y);
+    sprite.setRotation(s.rotation);
+    sprite.setScale(s.scale, s.scale);
+    sprite.setColor(Colour(s.red, s.green, s.blue));
+    window_.draw(sprite);
+  }
+  void DrawBox(const Box& b) {
+    sf::RectangleShape shape(sf::Vector2f(b.width, b.height));
+    shape.setPosition(b.x, b.y);
+    shape.setFillColor(Colour(b.red, b.green, b.blue));
+    window_.draw(shape);
+  }
+
+  // The same as quads of one vertex array, drawn at once.
+  void AddSprite(const Sprite& s) {
+    const double radians = s.rotation * std::numbers::pi / 180.0;
+    const auto c = static_cast<float>(std::cos(radians) * s.scale);
+    const auto n = static_cast<float>(std::sin(radians) * s.scale);
+    const sf::Color colour = Colour(s.red, s.green, s.blue);
+    const float hw = width_ / 2;
+    const float hh = height_ / 2;
+    const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    const float texels[4][2] = {{0, 0}, {width_, 0}, {width_, height_}, {0, height_}};
+    for (int i = 0; i < 4; ++i) {
+      const float x = corners[i][0];
+      const float y = corners[i][1];
+      vertices_.append(sf::Vertex(sf::Vector2f(s.x + x * c - y * n, s.y + x * n + y * c), colour,
+                                  sf::Vector2f(texels[i][0], texels[i][1])));
+    }
+  }
+  void AddBox(const Box& b) {
+    const sf::Color colour = Colour(b.red, b.green, b.blue);
+    const sf::Vector2f white(width_ / 2, height_ + 4);
+    vertices_.append(sf::Vertex(sf::Vector2f(b.x, b.y), colour, white));
+    vertices_.append(sf::Vertex(sf::Vector2f(b.x + b.width, b.y), colour, white));
+    vertices_.append(sf::Vertex(sf::Vector2f(b.x + b.width, b.y + b.height), colour, white));
+    vertices_.append(sf::Vertex(sf::Vector2f(b.x, b.y + b.height), colour, white));
+  }
+  void DrawVertices() {
+    window_.draw(vertices_, sf::RenderStates(&texture_));
+    vertices_.clear();
+  }
+
+ private:
+  static sf::Color Colour(int red, int green, int blue) {
+    return sf::Color(static_cast<sf::Uint8>(red), static_cast<sf::Uint8>(green),
+                     static_cast<sf::Uint8>(blue), 204);
+  }
+
+  sf::RenderWindow window_;
+  sf::Texture texture_;
+  sf::VertexArray vertices_{sf::Quads};
+  float width_ = 0.0f;
+  float height_ = 0.0f;
+};
+
+enum SfmlWay : int64_t { kSprites = 0, kOneVertexArray = 1 };
+
+void BM_Sfml(benchmark::State& state) {
+  const bool interleaved = state.range(0) == kInterleaved;
+  const bool one_array = state.range(2) == kOneVertexArray;
+  if (!StartBackend()) {
+    state.SkipWithError("no X server (DISPLAY) to open a window on");
+    return;
+  }
+  const Scene& scene = TheScene(state.range(1));
+  SfmlFrame frame;
+  for (auto _ : state) {
+    frame.Clear();
+    if (one_array) {
+      for (int i = 0; i < kImages && interleaved; ++i) {
+        frame.AddSprite(scene.sprites[i]);
+        frame.AddBox(scene.boxes[i]);
+      }
+      for (int i = 0; i < kImages && !interleaved; ++i) frame.AddSprite(scene.sprites[i]);
+      for (int i = 0; i < kRects && !interleaved; ++i) frame.AddBox(scene.boxes[i]);
+      frame.DrawVertices();
+    } else if (interleaved) {
+      for (int i = 0; i < kImages; ++i) {
+        frame.DrawSprite(scene.sprites[i]);
+        frame.DrawBox(scene.boxes[i]);
+      }
+    } else {
+      for (const Sprite& s : scene.sprites) frame.DrawSprite(s);
+      for (const Box& b : scene.boxes) frame.DrawBox(b);
+    }
+    frame.Show();
+  }
+  state.SetItemsProcessed(state.iterations() * (kImages + kRects));
+}
+
+#endif  // TUMBLEX_HAVE_SFML
+
 // Arguments: arrangement (0 images then rects, 1 interleaved), size (0 game
-// sized, 1 tiny). The platform's runs come first: each SDL renderer run
+// sized, 1 tiny), and for SFML the way (0 sprites and shapes, 1 one vertex
+// array). The platform's runs come first: each SDL renderer or SFML run
 // leaves its own GL context current (the platform's OpenDisplay takes its own back).
 BENCHMARK(BM_Platform)
     ->ArgsProduct({{kImagesThenRects, kInterleaved}, {kGameSized, kTiny}})
@@ -213,5 +351,11 @@ BENCHMARK(BM_SdlRenderer)
     ->ArgsProduct({{kImagesThenRects, kInterleaved}, {kGameSized, kTiny}})
     ->ArgNames({"interleaved", "tiny"})
     ->Unit(benchmark::kMillisecond);
+#if defined(TUMBLEX_HAVE_SFML)
+BENCHMARK(BM_Sfml)
+    ->ArgsProduct({{kImagesThenRects, kInterleaved}, {kGameSized, kTiny}, {kSprites, kOneVertexArray}})
+    ->ArgNames({"interleaved", "tiny", "vertex_array"})
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

@@ -1,10 +1,12 @@
 // mixer_bench.cpp -- the mixer's cost per second of output at 1, 64 and
-// 2,000 voices, and the share of clipped samples when hit sounds pile up.
+// 2,000 voices, the share of clipped samples when hit sounds pile up, and
+// the time a sound file takes to load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,15 +21,17 @@ constexpr int kDeviceFrames = 1024;  // what the audio device asks for at a time
 constexpr float kGameVolume = 0.5f;
 
 const std::shared_ptr<const platform::SampleBuffer>& HitSound() {
-  static const auto hit = std::make_shared<const platform::SampleBuffer>(
-      platform::DecodeOggVorbisFile(std::string(TUMBLEX_SOURCE_DIR) + "/sounds/set1/hit.ogg", kRate));
+  static const auto hit =
+      std::make_shared<const platform::SampleBuffer>(platform::DecodeOggVorbisFile(
+          std::string(TUMBLEX_SOURCE_DIR) + "/sounds/set1/hit.ogg", kRate));
   return hit;
 }
 
 // Pans spread evenly across the screen, as blocks are.
 float SpreadPan(int voice, int voices) {
-  return voices == 1 ? 0.0f
-                     : -1.0f + 2.0f * static_cast<float>(voice % voices) / static_cast<float>(voices - 1);
+  return voices == 1
+             ? 0.0f
+             : -1.0f + 2.0f * static_cast<float>(voice % voices) / static_cast<float>(voices - 1);
 }
 
 struct Loudness {
@@ -44,8 +48,8 @@ struct Loudness {
   }
 
   void Report(benchmark::State& state) const {
-    state.counters["clipped_pct"] =
-        100.0 * static_cast<double>(clipped) / static_cast<double>(std::max<std::size_t>(samples, 1));
+    state.counters["clipped_pct"] = 100.0 * static_cast<double>(clipped) /
+                                    static_cast<double>(std::max<std::size_t>(samples, 1));
     state.counters["peak"] = peak;
   }
 };
@@ -108,7 +112,8 @@ void BM_OverlappingHits(benchmark::State& state) {
   Loudness loudness;
   for (auto _ : state) {
     platform::Mixer mixer;
-    for (int i = 0; i < voices; ++i) mixer.Start(HitSound(), kGameVolume, spread ? SpreadPan(i, voices) : 0.0f);
+    for (int i = 0; i < voices; ++i)
+      mixer.Start(HitSound(), kGameVolume, spread ? SpreadPan(i, voices) : 0.0f);
     std::vector<float> out(2 * kDeviceFrames);
     Loudness pass;
     // Until the last voice and what the limiter holds are out.
@@ -124,5 +129,32 @@ BENCHMARK(BM_OverlappingHits)
     ->ArgsProduct({{4, 8, 500}, {0, 1}})
     ->ArgNames({"voices", "spread"})
     ->Unit(benchmark::kMillisecond);
+
+// Loading one sound file to the device's rate: a game sound, and 1.5 s of
+// 8 channels at 192 kHz (cut by the decoding-work cap). TUMBLEX_BENCH_SOUND
+// names one more file to time, such as a long one made with sox.
+void BM_LoadSound(benchmark::State& state, const std::string& path) {
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    const platform::SampleBuffer samples = platform::DecodeOggVorbisFile(path, kRate);
+    frames = samples.size() / 2;
+    benchmark::DoNotOptimize(samples.data());
+  }
+  state.counters["seconds_kept"] = static_cast<double>(frames) / kRate;
+}
+BENCHMARK_CAPTURE(BM_LoadSound, gameover,
+                  std::string(TUMBLEX_SOURCE_DIR) + "/sounds/set1/gameover.ogg")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadSound, eight_channels_192k,
+                  std::string(TUMBLEX_SOURCE_DIR) + "/tests/data/silence_8ch_192000.ogg")
+    ->Unit(benchmark::kMillisecond);
+
+const bool kNamedSoundRegistered = [] {
+  if (const char* path = std::getenv("TUMBLEX_BENCH_SOUND")) {
+    benchmark::RegisterBenchmark("BM_LoadSound/named", BM_LoadSound, std::string(path))
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace

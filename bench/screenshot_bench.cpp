@@ -64,7 +64,8 @@ bool UseSdlWindow() {
 }
 
 // The game's thread: the grab and the call to SavePng. With the write in
-// the background, it is waited for outside the timing.
+// the background, it is waited for outside the timing (so a fixed count of
+// rounds: the benchmark's own count would run on for minutes).
 void Freeze(benchmark::State& state) {
   const std::string path = ShotPath();
   for (auto _ : state) {
@@ -126,8 +127,8 @@ void BM_SdlGrabOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SavePngCall)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HeadlessFreeze)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SavePngCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(BM_HeadlessFreeze)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 BENCHMARK(BM_HeadlessOnDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SdlFreeze)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SdlFreeze)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_SdlGrabOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

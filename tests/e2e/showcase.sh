@@ -53,9 +53,14 @@ window="$(timeout 20 xdotool search --sync --name "Tumblex showcase" | head -n 1
 [[ -n "$window" ]] || fail "no window named \"Tumblex showcase\" appeared"
 echo "window $window"
 
-sleep 1  # some frames drawn
-import -window root "$shot" || fail "no screenshot"
-colours="$(convert "$shot" -format "%k" info:)"
+# Wait for the first frames: a loaded machine may take seconds to draw them.
+colours=0
+for _ in $(seq 1 40); do
+  sleep 0.5
+  import -window root "$shot" || fail "no screenshot"
+  colours="$(convert "$shot" -format "%k" info:)"
+  [[ "$colours" -gt 16 ]] && break
+done
 brightest="$(convert "$shot" -colorspace Gray -format "%[fx:maxima]" info:)"
 echo "screenshot: $colours colours, brightest grey $brightest"
 [[ "$colours" -gt 16 ]] || fail "the screen shows only $colours colours"

@@ -1,9 +1,9 @@
 // sound_fuzz.cpp -- the sound loader on arbitrary bytes: whatever it is
 // given, it returns whole stereo frames of finite samples within the caps.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cmath>
 #include <cstdlib>
 #include <span>
 
@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(samples.size() % 2 == 0, "half a frame");
   Require(samples.size() / 2 <= static_cast<std::size_t>(platform::kMaxSoundSeconds) * kDeviceRate,
           "longer than a sound may last");
-  for (const float sample : samples) Require(std::isfinite(sample), "a sample that is not a number");
+  for (const float sample : samples)
+    Require(std::isfinite(sample), "a sample that is not a number");
   return 0;
 }

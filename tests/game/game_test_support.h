@@ -75,7 +75,8 @@ inline SoundRef TestTone() {
 
 // What the mixer plays next: how many voices, and their gains summed over one
 // frame. Test tones end with that frame, so each call sees the sounds started
-// since the one before.
+// since the one before. The mix leaves the limiter kDelayFrames later, so the
+// frame is heard at the end of that many more.
 struct Played {
   std::size_t voices = 0;
   platform::StereoGains gains;
@@ -84,9 +85,9 @@ struct Played {
 inline Played MixOneFrame() {
   Played played;
   played.voices = platform::AudioMixer().playing();
-  float out[2] = {0.0f, 0.0f};
-  platform::AudioMixer().Mix(out, 1);
-  played.gains = {out[0], out[1]};
+  std::vector<float> out(2 * (platform::Limiter::kDelayFrames + 1), 0.0f);
+  platform::AudioMixer().Mix(out.data(), platform::Limiter::kDelayFrames + 1);
+  played.gains = {out[out.size() - 2], out[out.size() - 1]};
   return played;
 }
 

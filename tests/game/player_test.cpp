@@ -113,11 +113,9 @@ TEST_P(PlaceOnDisplayTest, MouseStartAndFlyInTargetReadBack) {
   PlacePlayer(*vp_);
   ASSERT_TRUE(vp_->player);
   const Rocket& rocket = *vp_->player;
-  // The pointer moves in whole pixels: short of the position by less than one.
-  EXPECT_LE(vp_->mx, 320.001f);
-  EXPECT_GT(vp_->mx, 320.0f - pixel);
-  EXPECT_LE(vp_->my, 479.001f);
-  EXPECT_GT(vp_->my, 479.0f - pixel);
+  // The pointer lands on the nearest whole pixel: within half of one.
+  EXPECT_NEAR(vp_->mx, 320.0f, pixel / 2.0f);
+  EXPECT_NEAR(vp_->my, 479.0f, pixel / 2.0f);
   EXPECT_EQ(rocket.x, vp_->mx);  // not truncated
   EXPECT_EQ(rocket.y, vp_->my);
 

@@ -688,11 +688,7 @@ class ShotSoundTest : public game_test::GameTest {
     GameTest::TearDown();
   }
 
-  platform::StereoGains MixOneFrame() {
-    float out[2] = {0.0f, 0.0f};
-    platform::MixAudio(out, 1);
-    return {out[0], out[1]};
-  }
+  platform::StereoGains MixOneFrame() { return game_test::MixOneFrame().gains; }
 
   ListeningBackend* listener_ = nullptr;
   std::unique_ptr<VarPack> vp_;

@@ -92,8 +92,9 @@ TEST_F(PixmapTest, SavedPicturesReadBackPixelForPixel) {
     const PixmapRef pixmap = GrabPixmap(-1, 0, 5, 3);
     const fs::path path = folder_ / "shot.png";
     ASSERT_EQ(SavePng(pixmap, path.string(), c.compression), 1) << c.compression;
-    EXPECT_TRUE(platform::FinishSaves());
+    // Loading waits for the picture to be written.
     const ImageRef image = LoadImage(path.string(), 0);
+    EXPECT_TRUE(platform::FinishSaves());
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixels().pixels, pixmap->pixels().pixels) << c.compression;
     EXPECT_TRUE(Leftovers({"shot.png"}).empty());
@@ -175,6 +176,8 @@ TEST_F(PixmapTest, SavesInARowLandInOrderWithTheSameBytesAsAnImmediateEncoding) 
   second.pixels[0] = 7;  // not merely the first turned
   const fs::path same = folder_ / "shot.png";
   const fs::path other = folder_ / "other.png";
+  // A large picture first, so the rest queue up behind it.
+  ASSERT_EQ(SavePng(std::make_shared<TPixmap>(Noise(1024, 768)), other.string(), 0), 1);
   ASSERT_EQ(SavePng(std::make_shared<TPixmap>(first), same.string(), 0), 1);
   ASSERT_EQ(SavePng(std::make_shared<TPixmap>(first), other.string(), 9), 1);
   ASSERT_EQ(SavePng(std::make_shared<TPixmap>(second), same.string(), 0), 1);
@@ -182,6 +185,19 @@ TEST_F(PixmapTest, SavesInARowLandInOrderWithTheSameBytesAsAnImmediateEncoding) 
   EXPECT_EQ(FileBytes(same), EncodedHere(second, 0, folder_ / "here.png"));
   EXPECT_EQ(FileBytes(other), EncodedHere(first, 9, folder_ / "here.png"));
   EXPECT_TRUE(Leftovers({"shot.png", "other.png"}).empty());
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::others_read;
+  EXPECT_EQ(fs::status(same).permissions(), readable);
+}
+
+TEST_F(PixmapTest, AFailureInTheBackgroundLeavesNothingAndIsReported) {
+  platform::Rgba8Image torn{4, 4, std::vector<std::uint8_t>(10, 255)};  // fewer bytes than pixels
+  const fs::path path = folder_ / "shot.png";
+  EXPECT_EQ(SavePng(std::make_shared<TPixmap>(torn), path.string(), 0), 1);
+  EXPECT_FALSE(platform::FinishSaves());
+  EXPECT_TRUE(Leftovers({}).empty());
+  ASSERT_EQ(SavePng(GrabPixmap(0, 0, 3, 2), path.string(), 0), 1);
+  EXPECT_TRUE(platform::FinishSaves());  // the failure was reported once
 }
 
 // From here on the calling thread can neither rename a file nor write a

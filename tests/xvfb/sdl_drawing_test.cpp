@@ -596,6 +596,111 @@ TEST(SdlResizedWindow, KeepsTheDisplayLetterboxedAndThePointerMappedThroughIt) {
   CloseDisplay();
 }
 
+// Pictures side by side in the one texture: drawn small, filtered and
+// mipmapped, each shows nothing of its neighbours.
+TEST_F(SdlDrawing, PicturesNeverShowTheirNeighboursInTheAtlas) {
+  const int flags = IMAGE_FILTERED | IMAGE_MIPMAPPED;
+  const ImageRef green_before = MakeImage(64, 64, flags, [](int, int) { return kGreen; });
+  const ImageRef red = MakeImage(64, 64, flags, [](int, int) { return kRed; });
+  const ImageRef blue_after = MakeImage(64, 64, flags, [](int, int) { return kBlue; });
+  ASSERT_NE(blue_after, nullptr);
+  for (const float scale : {1.0f, 0.3f, 0.125f, 0.05f}) {
+    ClearTo(kBlack);
+    SetScale(scale, scale);
+    SetRotation(scale * 100.0f);
+    DrawImage(red, 100.3f, 100.6f);
+    const platform::Rgba8Image screen = Screen();
+    for (int y = 50; y < 160; ++y) {
+      for (int x = 50; x < 160; ++x) {
+        const Rgb c = PixelAt(screen, x, y);
+        ASSERT_TRUE(c.g == 0 && c.b == 0) << "scale " << scale << " at (" << x << ", " << y
+                                          << "): " << c;
+      }
+    }
+  }
+}
+
+// Each picture keeps its own sampling in the shared texture: unfiltered
+// pictures show whole texels, filtered ones without mipmaps are sampled at
+// full size even when drawn small, mipmapped ones average.
+TEST_F(SdlDrawing, EachPictureKeepsItsSamplingInTheAtlas) {
+  auto checker = [](int x, int y) { return (x + y) % 2 == 0 ? kWhite : kBlack; };
+  auto stripes = [](int x, int) { return x % 2 == 0 ? kRed : kBlue; };
+  const ImageRef sharp = MakeImage(4, 4, 0, checker);
+  const ImageRef filtered = MakeImage(64, 64, IMAGE_FILTERED, stripes);
+  const ImageRef mipmapped = MakeImage(64, 64, IMAGE_FILTERED | IMAGE_MIPMAPPED, stripes);
+  ASSERT_NE(mipmapped, nullptr);
+  SetScale(7.3f, 7.3f);
+  DrawImage(sharp, 20.4f, 20.7f);
+  // Pixel centres fall on texel centres, four texels apart.
+  SetScale(0.25f, 0.25f);
+  DrawImage(filtered, 100.125f, 100.0f);
+  DrawImage(mipmapped, 200.125f, 100.0f);
+  const platform::Rgba8Image screen = Screen();
+  int grey = 0;
+  for (int y = 22; y < 48; ++y) {
+    for (int x = 22; x < 48; ++x) {
+      const Rgb c = PixelAt(screen, x, y);
+      if (c != kWhite && c != kBlack) ++grey;
+    }
+  }
+  EXPECT_EQ(grey, 0) << "unfiltered texels blended";
+  int far_from_purple = 0;
+  int mipmapped_off = 0;
+  for (int y = 102; y < 114; ++y) {
+    for (int x = 102; x < 114; ++x) {
+      const Rgb full = PixelAt(screen, x, y);
+      if (std::abs(full.r - full.b) > 100) ++far_from_purple;
+      const Rgb averaged = PixelAt(screen, x + 100, y);
+      if (std::abs(averaged.r - 128) > 16 || std::abs(averaged.b - 128) > 16) ++mipmapped_off;
+    }
+  }
+  EXPECT_GT(far_from_purple, 20) << "the unmipmapped stripes were averaged";
+  EXPECT_EQ(mipmapped_off, 0) << "the mipmapped stripes were not averaged";
+}
+
+// More pictures than the atlas holds still draw, each its own colour; a
+// picture given back frees its slot for the next, which shows nothing of it.
+TEST_F(SdlDrawing, PicturesBeyondTheAtlasAndInFreedSlotsDrawThemselves) {
+  std::vector<ImageRef> pictures;
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 14; ++i) {
+    const Rgb colour{40 + i * 15, 255 - i * 15, (i * 70) % 256};
+    colours.push_back(colour);
+    pictures.push_back(MakeImage(600, 600, IMAGE_FILTERED | IMAGE_MIPMAPPED,
+                                 [colour](int, int) { return colour; }));
+    ASSERT_NE(pictures.back(), nullptr);
+  }
+  auto expect_drawn = [&](std::size_t i, const std::string& what) {
+    ClearTo(kBlack);
+    SetScale(0.25f, 0.25f);
+    DrawImage(pictures[i], 10.0f, 10.0f);
+    const platform::Rgba8Image screen = Screen();
+    ExpectProbes(screen, {{12, 12, colours[i]}, {80, 80, colours[i]}, {158, 158, colours[i]}},
+                 what + " " + std::to_string(i));
+    ExpectProbes(screen, {{162, 80, kBlack}, {80, 162, kBlack}}, what + " " + std::to_string(i));
+  };
+  for (std::size_t i = 0; i < pictures.size(); ++i) expect_drawn(i, "picture");
+  for (std::size_t i = 0; i < 4; ++i) {
+    pictures[i].reset();
+    colours[i] = Rgb{200, 30, static_cast<int>(60 + i * 40)};
+    const Rgb colour = colours[i];
+    pictures[i] = MakeImage(300, 500, IMAGE_FILTERED | IMAGE_MIPMAPPED,
+                            [colour](int, int) { return colour; });
+    ASSERT_NE(pictures[i], nullptr);
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    ClearTo(kBlack);
+    SetScale(0.25f, 0.25f);
+    DrawImage(pictures[i], 10.0f, 10.0f);
+    const platform::Rgba8Image screen = Screen();
+    // 75 by 125 pixels, and nothing of the larger picture that had the slot.
+    ExpectProbes(screen, {{12, 12, colours[i]}, {83, 133, colours[i]}, {87, 60, kBlack},
+                          {40, 137, kBlack}},
+                 "in a freed slot " + std::to_string(i));
+  }
+}
+
 // Text lights pixels only inside its glyph cells, 8 by 16 units each.
 TEST_F(SdlDrawing, TextStaysInItsGlyphCells) {
   struct TextCase {

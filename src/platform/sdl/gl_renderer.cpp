@@ -1,6 +1,8 @@
-// gl_renderer.cpp -- batched OpenGL drawing of images, rectangles, lines and text.
+// gl_renderer.cpp -- batched OpenGL drawing of images, rectangles, lines and
+// text from one atlas texture.
 #include "platform/sdl/gl_renderer.h"
 
+#include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <algorithm>
@@ -14,15 +16,50 @@ namespace platform::sdl {
 
 namespace {
 
-// The font atlas: the 96 glyphs in 16 columns and 6 rows of cells, each cell
-// a glyph with a transparent border so that scaled or rotated text never
+// The font's picture: the 96 glyphs in 16 columns and 6 rows of cells, each
+// cell a glyph with a transparent border so that scaled or rotated text never
 // samples its neighbour.
-constexpr int kAtlasColumns = 16;
-constexpr int kAtlasRows = 6;
+constexpr int kFontColumns = 16;
+constexpr int kFontRows = 6;
 constexpr int kCellWidth = kGlyphWidth + 2;
 constexpr int kCellHeight = kGlyphHeight + 2;
-constexpr int kAtlasWidth = kAtlasColumns * kCellWidth;
-constexpr int kAtlasHeight = kAtlasRows * kCellHeight;
+constexpr int kFontWidth = kFontColumns * kCellWidth;
+constexpr int kFontHeight = kFontRows * kCellHeight;
+
+// The atlas's side, or the largest texture GL makes if that is smaller.
+constexpr int kAtlasSize = 2048;
+
+// How the fragment program samples: the texture's own filters (the atlas's
+// are trilinear), bilinear at full size only, or the nearest texel.
+constexpr float kSampleMipmapped = 0.0f;
+constexpr float kSampleFiltered = 1.0f;
+constexpr float kSampleNearest = 2.0f;
+
+constexpr const char* kVertexProgram = R"(#version 120
+varying vec4 colour;
+varying vec3 coords;
+void main() {
+  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+  colour = gl_Color;
+  coords = gl_MultiTexCoord0.xyz;
+}
+)";
+
+// One texture read in every case, at a bias that keeps the full-size level
+// where the picture asks for no mipmaps; the nearest texel is read at its
+// centre, where bilinear filtering gives it alone.
+constexpr const char* kFragmentProgram = R"(#version 120
+uniform sampler2D atlas;
+uniform vec2 atlas_size;
+varying vec4 colour;
+varying vec3 coords;
+void main() {
+  vec2 centre = (floor(coords.xy * atlas_size) + 0.5) / atlas_size;
+  vec2 at = coords.z > 1.5 ? centre : coords.xy;
+  float bias = coords.z > 0.5 ? -16.0 : 0.0;
+  gl_FragColor = texture2D(atlas, at, bias) * colour;
+}
+)";
 
 // Quads kept before a flush regardless of state changes.
 constexpr std::size_t kMaxBatchVertices = 4 * 16384;  // one quad is four
@@ -40,17 +77,6 @@ std::uint8_t TimesAlpha(int component, int alpha) {
   return static_cast<std::uint8_t>((component * alpha + 127) / 255);
 }
 
-// Colours multiplied by their alpha: filtering and mipmapping then weigh each
-// texel by how opaque it is, so transparent texels add nothing to an edge.
-Rgba8Image Premultiplied(const Rgba8Image& image) {
-  Rgba8Image out = image;
-  for (std::size_t i = 0; i + 3 < out.pixels.size(); i += 4) {
-    const int alpha = out.pixels[i + 3];
-    for (std::size_t c = i; c < i + 3; ++c) out.pixels[c] = TimesAlpha(out.pixels[c], alpha);
-  }
-  return out;
-}
-
 bool SameClip(const PixelRect& a, const PixelRect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
@@ -65,7 +91,28 @@ struct Cell {
 // The top-left texel of a glyph inside its cell's border.
 Cell GlyphCell(int code) {
   const int index = code - kFirstGlyph;
-  return {(index % kAtlasColumns) * kCellWidth + 1, (index / kAtlasColumns) * kCellHeight + 1};
+  return {(index % kFontColumns) * kCellWidth + 1, (index / kFontColumns) * kCellHeight + 1};
+}
+
+float SampleMode(int flags) {
+  if ((flags & IMAGE_FILTERED) == 0) return kSampleNearest;
+  return (flags & IMAGE_MIPMAPPED) != 0 ? kSampleMipmapped : kSampleFiltered;
+}
+
+template <typename Function>
+void Load(Function& function, const char* name) {
+  function = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
+}
+
+GLuint Compile(const GlRenderer::ProgramCalls& gl, GLenum kind, const char* source) {
+  const GLuint shader = gl.create_shader(kind);
+  gl.shader_source(shader, 1, &source, nullptr);
+  gl.compile_shader(shader);
+  GLint compiled = GL_FALSE;
+  gl.get_shader_iv(shader, GL_COMPILE_STATUS, &compiled);
+  if (compiled == GL_TRUE) return shader;
+  gl.delete_shader(shader);
+  return 0;
 }
 
 GLint MinFilter(int flags) {
@@ -97,18 +144,100 @@ void GlRenderer::Init() {
   glLoadIdentity();
   vertices_.reserve(kMaxBatchVertices);
   ready_ = true;
+  MakeAtlas();
+  UseProgram();
   BuildFontAtlas();
+  const Rgba8Image white{1, 1, {255, 255, 255, 255}};
+  white_texture_ = CreateTexture(white, 0);
 }
 
 void GlRenderer::Shutdown() {
   if (!ready_) return;
   vertices_.clear();
-  if (font_texture_ != 0) {
-    const GLuint name = font_texture_;
-    glDeleteTextures(1, &name);
-    font_texture_ = 0;
+  for (const Picture& picture : pictures_) {
+    if (picture.alive && !picture.slot.has_value()) glDeleteTextures(1, &picture.texture);
   }
+  pictures_.clear();
+  free_pictures_.clear();
+  if (atlas_ != 0) glDeleteTextures(1, &atlas_);
+  atlas_ = 0;
+  if (program_ != 0) {
+    gl_.use_program(0);
+    gl_.delete_program(program_);
+    program_ = 0;
+  }
+  font_texture_ = 0;
+  white_texture_ = 0;
   ready_ = false;
+}
+
+// Its levels are made here, from each slot alone (see atlas.h).
+void GlRenderer::MakeAtlas() {
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  const int size = std::min(kAtlasSize, static_cast<int>(largest));
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glGenTextures(1, &atlas_);
+  glBindTexture(GL_TEXTURE_2D, atlas_);
+  bound_texture_ = atlas_;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, kAtlasLevels - 1);
+  for (int level = 0; level < kAtlasLevels; ++level) {
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, size >> level, size >> level, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+  }
+  if (glGetError() != GL_NO_ERROR || size < 64) {  // every picture gets its own texture
+    glDeleteTextures(1, &atlas_);
+    atlas_ = 0;
+    bound_texture_ = 0;
+    return;
+  }
+  packer_ = AtlasPacker(size);
+}
+
+// Without GLSL the fixed pipeline draws, and every picture in the atlas is
+// filtered and mipmapped alike.
+void GlRenderer::UseProgram() {
+  Load(gl_.create_shader, "glCreateShader");
+  Load(gl_.shader_source, "glShaderSource");
+  Load(gl_.compile_shader, "glCompileShader");
+  Load(gl_.get_shader_iv, "glGetShaderiv");
+  Load(gl_.delete_shader, "glDeleteShader");
+  Load(gl_.create_program, "glCreateProgram");
+  Load(gl_.attach_shader, "glAttachShader");
+  Load(gl_.link_program, "glLinkProgram");
+  Load(gl_.get_program_iv, "glGetProgramiv");
+  Load(gl_.use_program, "glUseProgram");
+  Load(gl_.delete_program, "glDeleteProgram");
+  Load(gl_.get_uniform_location, "glGetUniformLocation");
+  Load(gl_.uniform_1i, "glUniform1i");
+  Load(gl_.uniform_2f, "glUniform2f");
+  if (!gl_.Loaded() || atlas_ == 0) return;
+  const GLuint vertex = Compile(gl_, GL_VERTEX_SHADER, kVertexProgram);
+  const GLuint fragment = Compile(gl_, GL_FRAGMENT_SHADER, kFragmentProgram);
+  if (vertex != 0 && fragment != 0) {
+    program_ = gl_.create_program();
+    gl_.attach_shader(program_, vertex);
+    gl_.attach_shader(program_, fragment);
+    gl_.link_program(program_);
+    GLint linked = GL_FALSE;
+    gl_.get_program_iv(program_, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+      gl_.delete_program(program_);
+      program_ = 0;
+    }
+  }
+  if (vertex != 0) gl_.delete_shader(vertex);
+  if (fragment != 0) gl_.delete_shader(fragment);
+  if (program_ == 0) return;
+  gl_.use_program(program_);
+  gl_.uniform_1i(gl_.get_uniform_location(program_, "atlas"), 0);
+  const auto size = static_cast<float>(packer_.size());
+  gl_.uniform_2f(gl_.get_uniform_location(program_, "atlas_size"), size, size);
 }
 
 void GlRenderer::SetTarget(int display_width, int display_height, int drawable_width,
@@ -160,6 +289,7 @@ void GlRenderer::ClearAll() {
 void GlRenderer::FinishFrame() {
   if (!ready_) return;
   Flush();
+  LeaveUntextured();
   // A buffer's old content is not kept across swaps everywhere.
   const int right = box_.x + box_.width;
   const int bottom = box_.y + box_.height;
@@ -171,6 +301,22 @@ void GlRenderer::FinishFrame() {
   if (bottom < drawable_height_) {
     ClearToBlack(PixelRect{0, bottom, drawable_width_, drawable_height_ - bottom});
   }
+}
+
+// Mesa's software renderer spends some 20 ms at the swap after a frame
+// whose last draw read a texture (measured with bench/draw_bench.cpp); one
+// empty draw without texture or program before the swap avoids it.
+void GlRenderer::LeaveUntextured() {
+  if (program_ != 0) gl_.use_program(0);
+  glDisable(GL_TEXTURE_2D);
+  const Vertex nothing{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0};
+  vertices_.assign(4, nothing);
+  arrays_at_ = nullptr;
+  PointArraysAt(vertices_.data());
+  glDrawArrays(GL_QUADS, 0, 4);
+  vertices_.clear();
+  glEnable(GL_TEXTURE_2D);
+  if (program_ != 0) gl_.use_program(program_);
 }
 
 void GlRenderer::ClearToBlack(const PixelRect& area) {
@@ -191,33 +337,41 @@ void GlRenderer::Clear(const DrawState& state, const PixelRect& clip) {
 
 void GlRenderer::DrawImage(const DrawCall& call, const PixelRect& clip) {
   if (call.image == nullptr) return;
-  const TextureId texture = call.image->texture();
-  if (texture == 0) return;
-  UseBatch(texture, clip);
-  AddQuad(ImageQuad(call, display_width_, display_height_), TexCoords{0.0f, 0.0f, 1.0f, 1.0f},
+  const Picture* picture = Find(call.image->texture());
+  if (picture == nullptr) return;
+  UseBatch(picture->texture, clip);
+  AddQuad(ImageQuad(call, display_width_, display_height_),
+          Coords(*picture, 0.0f, 0.0f, static_cast<float>(picture->width),
+                 static_cast<float>(picture->height)),
           call.state);
 }
 
-// Rects and lines go without a texture: sampling a white texel instead would
-// let them batch with text, but costs every pixel a texture read, and
-// switching textures costs more than switching texturing off.
+// Rects and lines read the white texel, so they share the pictures' batch.
 void GlRenderer::DrawUntextured(const DrawCall& call, const Quad& quad, const PixelRect& clip) {
-  UseBatch(0, clip);
-  AddQuad(quad, TexCoords{0.0f, 0.0f, 0.0f, 0.0f}, call.state);
+  const Picture* white = Find(white_texture_);
+  if (white == nullptr) return;
+  UseBatch(white->texture, clip);
+  AddQuad(quad, Coords(*white, 0.5f, 0.5f, 0.5f, 0.5f), call.state);
 }
 
 void GlRenderer::DrawText(const DrawCall& call, const PixelRect& clip) {
-  UseBatch(font_texture_, clip);
+  const Picture* font = Find(font_texture_);
+  if (font == nullptr) return;
+  UseBatch(font->texture, clip);
   int glyph = 0;
   for (const char c : call.text) {
     const int code = static_cast<unsigned char>(c);
     if (code < kFirstGlyph || code > kLastGlyph) continue;  // no width, nothing drawn
-    AddQuad(GlyphQuad(call, glyph, display_width_, display_height_), GlyphCoords(code), call.state);
+    const Cell cell = GlyphCell(code);
+    const auto x = static_cast<float>(cell.x);
+    const auto y = static_cast<float>(cell.y);
+    AddQuad(GlyphQuad(call, glyph, display_width_, display_height_),
+            Coords(*font, x, y, x + kGlyphWidth, y + kGlyphHeight), call.state);
     ++glyph;
   }
 }
 
-void GlRenderer::UseBatch(TextureId texture, const PixelRect& clip) {
+void GlRenderer::UseBatch(GLuint texture, const PixelRect& clip) {
   const bool same = batch_.texture == texture && SameClip(batch_.clip, clip);
   if (!same || vertices_.size() + 4 > kMaxBatchVertices) Flush();
   batch_ = BatchKey{texture, clip};
@@ -230,10 +384,11 @@ void GlRenderer::AddQuad(const Quad& quad, const TexCoords& uv, const DrawState&
   const std::uint8_t r = TimesAlpha(ColourByte(state.red), a);
   const std::uint8_t g = TimesAlpha(ColourByte(state.green), a);
   const std::uint8_t b = TimesAlpha(ColourByte(state.blue), a);
-  const Vertex top_left{quad[0].x, quad[0].y, uv.u0, uv.v0, r, g, b, a};
-  const Vertex top_right{quad[1].x, quad[1].y, uv.u1, uv.v0, r, g, b, a};
-  const Vertex bottom_right{quad[2].x, quad[2].y, uv.u1, uv.v1, r, g, b, a};
-  const Vertex bottom_left{quad[3].x, quad[3].y, uv.u0, uv.v1, r, g, b, a};
+  const float m = uv.mode;
+  const Vertex top_left{quad[0].x, quad[0].y, uv.u0, uv.v0, m, r, g, b, a};
+  const Vertex top_right{quad[1].x, quad[1].y, uv.u1, uv.v0, m, r, g, b, a};
+  const Vertex bottom_right{quad[2].x, quad[2].y, uv.u1, uv.v1, m, r, g, b, a};
+  const Vertex bottom_left{quad[3].x, quad[3].y, uv.u0, uv.v1, m, r, g, b, a};
   vertices_.insert(vertices_.end(), {top_left, top_right, bottom_right, bottom_left});
 }
 
@@ -241,31 +396,25 @@ void GlRenderer::Flush() {
   if (vertices_.empty()) return;
   ApplyTexture(batch_.texture);
   ApplyClip(batch_.clip);
-  if (arrays_at_ != vertices_.data()) {  // pointed again only when the vector moved
-    arrays_at_ = vertices_.data();
-    const GLsizei stride = sizeof(Vertex);
-    glVertexPointer(2, GL_FLOAT, stride, &vertices_[0].x);
-    glTexCoordPointer(2, GL_FLOAT, stride, &vertices_[0].u);
-    glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices_[0].r);
-  }
+  PointArraysAt(vertices_.data());
   glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices_.size()));
   vertices_.clear();
 }
 
-void GlRenderer::ApplyTexture(TextureId texture) {
-  const bool textured = texture != 0;
-  if (texturing_ != textured) {
-    if (textured) {
-      glEnable(GL_TEXTURE_2D);
-    } else {
-      glDisable(GL_TEXTURE_2D);
-    }
-    texturing_ = textured;
-  }
-  if (textured && bound_texture_ != texture) {
-    glBindTexture(GL_TEXTURE_2D, texture);
-    bound_texture_ = texture;
-  }
+// Pointed again only when the vector moved.
+void GlRenderer::PointArraysAt(const Vertex* vertices) {
+  if (arrays_at_ == vertices) return;
+  arrays_at_ = vertices;
+  const GLsizei stride = sizeof(Vertex);
+  glVertexPointer(2, GL_FLOAT, stride, &vertices->x);
+  glTexCoordPointer(3, GL_FLOAT, stride, &vertices->u);
+  glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices->r);
+}
+
+void GlRenderer::ApplyTexture(GLuint texture) {
+  if (bound_texture_ == texture) return;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  bound_texture_ = texture;
 }
 
 void GlRenderer::ApplyClip(const PixelRect& clip) {
@@ -284,13 +433,51 @@ void GlRenderer::ApplyClip(const PixelRect& clip) {
 TextureId GlRenderer::CreateTexture(const Rgba8Image& image, int flags) {
   if (!ready_ || image.width <= 0 || image.height <= 0) return 0;
   if (image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4) return 0;
-  Flush();
+  Flush();  // quads waiting may read a slot given back and now filled again
+  Picture picture;
+  picture.width = image.width;
+  picture.height = image.height;
+  if (!PlaceInAtlas(image, flags, picture) && !MakeOwnTexture(image, flags, picture)) return 0;
+  picture.alive = true;
+  if (!free_pictures_.empty()) {
+    const TextureId id = free_pictures_.back();
+    free_pictures_.pop_back();
+    pictures_[id - 1] = picture;
+    return id;
+  }
+  pictures_.push_back(picture);
+  return static_cast<TextureId>(pictures_.size());
+}
+
+bool GlRenderer::PlaceInAtlas(const Rgba8Image& image, int flags, Picture& picture) {
+  if (atlas_ == 0) return false;
+  const std::optional<AtlasSlot> slot = packer_.Place(image.width, image.height);
+  if (!slot.has_value()) return false;
+  const std::vector<Rgba8Image> levels = SlotLevels(image, *slot);
+  ApplyTexture(atlas_);
+  for (int level = 0; level < kAtlasLevels; ++level) {
+    const Rgba8Image& texels = levels[static_cast<std::size_t>(level)];
+    glTexSubImage2D(GL_TEXTURE_2D, level, slot->x >> level, slot->y >> level, texels.width,
+                    texels.height, GL_RGBA, GL_UNSIGNED_BYTE, texels.pixels.data());
+  }
+  const auto size = static_cast<float>(packer_.size());
+  picture.texture = atlas_;
+  picture.slot = slot;
+  picture.left = static_cast<float>(slot->x + kAtlasGutter);
+  picture.top = static_cast<float>(slot->y + kAtlasGutter);
+  picture.texture_width = size;
+  picture.texture_height = size;
+  picture.mode = program_ != 0 ? SampleMode(flags) : kSampleMipmapped;
+  return true;
+}
+
+// A picture too large for what is left of the atlas.
+bool GlRenderer::MakeOwnTexture(const Rgba8Image& image, int flags, Picture& picture) {
   while (glGetError() != GL_NO_ERROR) {
   }
   GLuint name = 0;
   glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  bound_texture_ = name;
+  ApplyTexture(name);
   const GLint mag = (flags & IMAGE_FILTERED) != 0 ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(flags));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
@@ -305,20 +492,41 @@ TextureId GlRenderer::CreateTexture(const Rgba8Image& image, int flags) {
   if (glGetError() != GL_NO_ERROR) {  // too large, or out of memory
     glDeleteTextures(1, &name);
     bound_texture_ = 0;
-    return 0;
+    return false;
   }
-  return name;
+  picture.texture = name;
+  picture.texture_width = static_cast<float>(image.width);
+  picture.texture_height = static_cast<float>(image.height);
+  picture.mode = kSampleMipmapped;  // its own filters
+  return true;
 }
 
 void GlRenderer::DestroyTexture(TextureId texture) {
-  if (!ready_ || texture == 0 || texture == font_texture_) return;
-  if (batch_.texture == texture) {
-    Flush();
-    batch_.texture = 0;
+  if (Find(texture) == nullptr || texture == font_texture_ || texture == white_texture_) return;
+  Picture* picture = &pictures_[texture - 1];
+  if (picture->slot.has_value()) {
+    packer_.Free(*picture->slot);
+  } else {
+    if (batch_.texture == picture->texture) Flush();
+    if (bound_texture_ == picture->texture) bound_texture_ = 0;
+    glDeleteTextures(1, &picture->texture);
   }
-  if (bound_texture_ == texture) bound_texture_ = 0;
-  const GLuint name = texture;
-  glDeleteTextures(1, &name);
+  *picture = Picture{};
+  free_pictures_.push_back(texture);
+}
+
+const GlRenderer::Picture* GlRenderer::Find(TextureId texture) const {
+  if (!ready_ || texture == 0 || texture > pictures_.size()) return nullptr;
+  const Picture& picture = pictures_[texture - 1];
+  return picture.alive ? &picture : nullptr;
+}
+
+// Picture texels (x0, y0) to (x1, y1) as texture coordinates.
+GlRenderer::TexCoords GlRenderer::Coords(const Picture& picture, float x0, float y0, float x1,
+                                         float y1) {
+  return {(picture.left + x0) / picture.texture_width, (picture.top + y0) / picture.texture_height,
+          (picture.left + x1) / picture.texture_width, (picture.top + y1) / picture.texture_height,
+          picture.mode};
 }
 
 Rgba8Image GlRenderer::ReadBack(int x, int y, int width, int height) {
@@ -384,11 +592,11 @@ std::vector<std::uint8_t> GlRenderer::ReadDrawable(const PixelRect& area) const 
 // Unfiltered, so every glyph pixel stays a sharp square at any scale.
 void GlRenderer::BuildFontAtlas() {
   Rgba8Image atlas{
-      kAtlasWidth, kAtlasHeight,
-      std::vector<std::uint8_t>(static_cast<std::size_t>(kAtlasWidth) * kAtlasHeight * 4, 0)};
+      kFontWidth, kFontHeight,
+      std::vector<std::uint8_t>(static_cast<std::size_t>(kFontWidth) * kFontHeight * 4, 0)};
   auto set_white = [&atlas](int px, int py) {
     std::uint8_t* texel =
-        atlas.pixels.data() + (static_cast<std::size_t>(py) * kAtlasWidth + px) * 4;
+        atlas.pixels.data() + (static_cast<std::size_t>(py) * kFontWidth + px) * 4;
     texel[0] = texel[1] = texel[2] = texel[3] = 255;
   };
   for (int code = kFirstGlyph; code <= kLastGlyph; ++code) {
@@ -402,14 +610,6 @@ void GlRenderer::BuildFontAtlas() {
     }
   }
   font_texture_ = CreateTexture(atlas, 0);
-}
-
-GlRenderer::TexCoords GlRenderer::GlyphCoords(int code) const {
-  const Cell cell = GlyphCell(code);
-  const float u0 = static_cast<float>(cell.x) / kAtlasWidth;
-  const float v0 = static_cast<float>(cell.y) / kAtlasHeight;
-  return TexCoords{u0, v0, u0 + static_cast<float>(kGlyphWidth) / kAtlasWidth,
-                   v0 + static_cast<float>(kGlyphHeight) / kAtlasHeight};
 }
 
 }  // namespace platform::sdl

@@ -1,12 +1,17 @@
-// gl_renderer.h -- draws the platform's draw calls with OpenGL 2.1 (fixed
-// pipeline, client vertex arrays), batching consecutive quads that share a
-// texture (or none) and a clipping rectangle into one glDrawArrays. Colours
+// gl_renderer.h -- draws the platform's draw calls with OpenGL 2.1 (client
+// vertex arrays, a small GLSL program), from one atlas texture that holds
+// every picture, the font and a white texel for rects and lines: quads are
+// batched until the clipping rectangle changes, whatever they draw. Colours
 // are blended with premultiplied alpha.
 #pragma once
 
+#include <SDL_opengl.h>
+
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "../atlas.h"
 #include "../backend.h"
 #include "../geometry.h"
 
@@ -14,7 +19,7 @@ namespace platform::sdl {
 
 class GlRenderer {
  public:
-  // Needs the GL context current. Builds the font atlas.
+  // Needs the GL context current. Makes the atlas and the font.
   void Init();
   // Frees the GL objects it made; the context must still be current.
   void Shutdown();
@@ -32,6 +37,7 @@ class GlRenderer {
   // Before a swap: flushes, and blackens the bars around a letterboxed display.
   void FinishFrame();
 
+  // A slot in the atlas, or a texture of its own when the atlas is full.
   TextureId CreateTexture(const Rgba8Image& image, int flags);
   void DestroyTexture(TextureId texture);
 
@@ -39,40 +45,89 @@ class GlRenderer {
   // Of a display shown scaled, the pixels shown nearest each one.
   Rgba8Image ReadBack(int x, int y, int width, int height);
 
+  // The GL 2.0 calls for the program, looked up at Init.
+  struct ProgramCalls {
+    PFNGLCREATESHADERPROC create_shader = nullptr;
+    PFNGLSHADERSOURCEPROC shader_source = nullptr;
+    PFNGLCOMPILESHADERPROC compile_shader = nullptr;
+    PFNGLGETSHADERIVPROC get_shader_iv = nullptr;
+    PFNGLDELETESHADERPROC delete_shader = nullptr;
+    PFNGLCREATEPROGRAMPROC create_program = nullptr;
+    PFNGLATTACHSHADERPROC attach_shader = nullptr;
+    PFNGLLINKPROGRAMPROC link_program = nullptr;
+    PFNGLGETPROGRAMIVPROC get_program_iv = nullptr;
+    PFNGLUSEPROGRAMPROC use_program = nullptr;
+    PFNGLDELETEPROGRAMPROC delete_program = nullptr;
+    PFNGLGETUNIFORMLOCATIONPROC get_uniform_location = nullptr;
+    PFNGLUNIFORM1IPROC uniform_1i = nullptr;
+    PFNGLUNIFORM2FPROC uniform_2f = nullptr;
+    bool Loaded() const {
+      return create_shader && shader_source && compile_shader && get_shader_iv && delete_shader &&
+             create_program && attach_shader && link_program && get_program_iv && use_program &&
+             delete_program && get_uniform_location && uniform_1i && uniform_2f;
+    }
+  };
+
  private:
   struct Vertex {
-    float x, y, u, v;
+    float x, y, u, v, mode;
     std::uint8_t r, g, b, a;
   };
   struct TexCoords {
-    float u0, v0, u1, v1;
+    float u0, v0, u1, v1, mode;
   };
   struct BatchKey {
-    TextureId texture = 0;
+    GLuint texture = 0;
     PixelRect clip;
   };
+  // What a TextureId names: where its texels are and how they are sampled.
+  struct Picture {
+    bool alive = false;
+    GLuint texture = 0;  // the atlas, or its own
+    std::optional<AtlasSlot> slot;  // in the atlas
+    float left = 0.0f;  // its top-left texel in the texture
+    float top = 0.0f;
+    float texture_width = 1.0f;
+    float texture_height = 1.0f;
+    float mode = 0.0f;
+    int width = 0;
+    int height = 0;
+  };
 
+  void MakeAtlas();
+  void UseProgram();
+  bool PlaceInAtlas(const Rgba8Image& image, int flags, Picture& picture);
+  bool MakeOwnTexture(const Rgba8Image& image, int flags, Picture& picture);
+  const Picture* Find(TextureId texture) const;
+  static TexCoords Coords(const Picture& picture, float x0, float y0, float x1, float y1);
   void Clear(const DrawState& state, const PixelRect& clip);
   void DrawImage(const DrawCall& call, const PixelRect& clip);
   void DrawUntextured(const DrawCall& call, const Quad& quad, const PixelRect& clip);
   void DrawText(const DrawCall& call, const PixelRect& clip);
-  void UseBatch(TextureId texture, const PixelRect& clip);
+  void UseBatch(GLuint texture, const PixelRect& clip);
   void AddQuad(const Quad& quad, const TexCoords& uv, const DrawState& state);
-  void ApplyTexture(TextureId texture);
+  void PointArraysAt(const Vertex* vertices);
+  void ApplyTexture(GLuint texture);
+  void LeaveUntextured();
   void ApplyClip(const PixelRect& clip);
   void ClearToBlack(const PixelRect& area);  // in drawable pixels
   std::vector<std::uint8_t> ReadDrawable(const PixelRect& area) const;
   void BuildFontAtlas();
-  TexCoords GlyphCoords(int code) const;
 
   std::vector<Vertex> vertices_;
   BatchKey batch_;
+  std::vector<Picture> pictures_;  // TextureId n is pictures_[n - 1]
+  std::vector<TextureId> free_pictures_;
+  AtlasPacker packer_{0};
+  GLuint atlas_ = 0;
+  ProgramCalls gl_;
+  GLuint program_ = 0;
   // GL state as last set, to skip redundant calls.
-  TextureId bound_texture_ = 0;
-  bool texturing_ = true;
+  GLuint bound_texture_ = 0;
   PixelRect applied_clip_{-1, -1, -1, -1};
   const Vertex* arrays_at_ = nullptr;  // where GL's vertex arrays point
   TextureId font_texture_ = 0;
+  TextureId white_texture_ = 0;
   int display_width_ = 0;
   int display_height_ = 0;
   int drawable_width_ = 0;

@@ -34,16 +34,23 @@ steps=0
 say() {
   echo "[$(($(date +%s) - started)) s] $*"
   steps=$((steps + 1))
-  [[ -n "${E2E_KEEP:-}" ]] && { local answer; ask_screen save "$E2E_KEEP/step$steps.ppm"; }
+  if [[ -n "${E2E_KEEP:-}" ]]; then
+    local answer
+    ask_screen save "$E2E_KEEP/step$steps.ppm"
+  fi
 }
 shown() {
-  echo "state \"$state\", score \"$score\", level \"$level\", controller \"$controller\", banner \"$banner\"," \
+  echo "state \"$state\", score \"$score\", level \"$level\", controller \"$controller\"," \
+    "banner \"$banner\"," \
     "$rows rows, rocket at ($rocket_x, $rocket_y), grab ${grab_w}x${grab_h}, bars $bars"
 }
 fail() {
   echo "FAIL: $*"
   [[ -n "$looked" ]] && echo "last seen: $(shown)"
-  [[ -n "${E2E_KEEP:-}" && -n "${screen_PID:-}" ]] && { local answer; ask_screen save "$E2E_KEEP/last-grab.ppm"; }
+  if [[ -n "${E2E_KEEP:-}" && -n "${screen_PID:-}" ]]; then
+    local answer
+    ask_screen save "$E2E_KEEP/last-grab.ppm"
+  fi
   [[ -s "$work/out.txt" ]] && { echo "the game's output:"; cat "$work/out.txt"; }
   exit 1
 }

@@ -217,8 +217,9 @@ def wall_rows(grab):
 
 def find_rocket(grab):
     """The centre, in units, of the box 24 by 40 units with the most of the
-    rocket's red (checks and fins: red above 150, green and blue below 60) in it, if it holds as much as a rocket
-    does; exhaust and particles have far less red in one place."""
+    rocket's red (checks and fins: red above 150, green and blue below 60)
+    in it, if it holds as much as a rocket does; exhaust and particles have
+    far less red in one place."""
     step = 2  # units between the points looked at
     cols, rows = VIRTUAL_W // step, VIRTUAL_H // step
     pxs = [int(grab.left + cx * step * grab.unit) for cx in range(cols)]

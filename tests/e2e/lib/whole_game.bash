@@ -13,21 +13,29 @@
 variant=$1
 source "$(dirname "${BASH_SOURCE[0]}")/game.bash"
 
-level_begun() {  # $1 the level, $2 its rows, $3 the score
-  in_play && [[ "$level" == "Level: $1" && "$score" == "Score: $3" ]] && (( rows == $2 ))
+# Waits for the start of level $1 with $2 rows and "Score: $3". The rows
+# are counted within 8 s of the level line showing: by the timer the next
+# row comes 9 s or more after the level start.
+level_begins() {
+  wait_for "\"Level: $1\" and \"Score: $3\" in play" 30 \
+    'in_play && [[ "$level" == "Level: '"$1"'" && "$score" == "Score: '"$3"'" ]]'
+  wait_for "a wall of $2 rows at level $1" 8 '(( rows == '"$2"' ))'
 }
 
 start_game "$game"
-most_rows=0
-wait_for "level 1 with a wall of 5 rows, \"Score: 0\"" 30 \
-  'level_begun 1 5 0' 'point 320 250; (( rows > most_rows )) && most_rows=$rows'
+point 320 250
+level_begins 1 5 0
 say "the wall came down: 5 rows, $state, $level, $score"
 
 if [[ $variant == pad ]]; then
   key F5
   wait_for "\"F5: Controller (X360 pad)\"" 15 '[[ "$controller" == "F5: Controller (X360 pad)" ]]'
-  [[ "$rocket_x" != - ]] || fail "no rocket on the screen in pad mode"
-  line_x=$rocket_x line_y=$rocket_y
+  # Where the rocket comes to rest: the control position the mouse left.
+  line_x=-100 line_y=-100
+  wait_for "the rocket at rest in pad mode" 15 \
+    '[[ "$rocket_x" != - ]] && (( rocket_x - line_x <= 3 && line_x - rocket_x <= 3 &&
+      rocket_y - line_y <= 3 && line_y - rocket_y <= 3 ))' \
+    '[[ "$rocket_x" != - ]] && line_x=$rocket_x line_y=$rocket_y'
   # The pad's line holds whatever the pointer does; each grab is some frames
   # on. Following the pointer would take the rocket a hundred units or more;
   # its red's centre wavers by a few with the exhaust below it.
@@ -53,7 +61,8 @@ fi
 if [[ $variant == fullscreen ]]; then
   key F11
   wait_for "the 1920x1080 full screen with black bars and the game going on" 20 \
-    'geometry; (( grab_w == 1920 && grab_h == 1080 )) && [[ $bars == black ]] && in_play && (( $(score_value) > 0 ))'
+    'geometry; (( grab_w == 1920 && grab_h == 1080 )) && [[ $bars == black ]] && in_play &&
+     (( $(score_value) > 0 ))'
   say "F11: a ${grab_w}x${grab_h} full screen with black bars, $state, $score"
 fi
 
@@ -77,7 +86,7 @@ if [[ $variant == pad ]]; then
 fi
 point 320 300
 click
-wait_for "level 2 with a wall of 8 rows and the score kept" 30 "level_begun 2 8 ${kept_score#Score: }"
+level_begins 2 8 "${kept_score#Score: }"
 say "the click started level 2: 8 rows, $score"
 
 if [[ $variant != pad ]]; then
@@ -103,9 +112,10 @@ if [[ $variant != pad ]]; then
     '[[ "$banner" == "P A U S E D   --   H I T   [P]   O R   C L I C K   M O U S E" ]]'
   key p
   wait_for "the game over again after the pause" 15 \
-    '[[ "$state" == "State: Game over, awaiting mouse click" && "$banner" == "G A M E   O V E R   --   C L I C K   M O U S E" ]]'
+    '[[ "$state" == "State: Game over, awaiting mouse click" &&
+       "$banner" == "G A M E   O V E R   --   C L I C K   M O U S E" ]]'
   click
-  wait_for "a new game at level 1 with 5 rows and \"Score: 0\"" 30 'level_begun 1 5 0'
+  level_begins 1 5 0
   say "the click started a new game: $level, $score, 5 rows"
 fi
 
