@@ -178,10 +178,20 @@ void SleptFor(std::int64_t ns) {
 
 // TUMBLEX_PROBE_WITHOUT names steps to leave out, to measure what they cost:
 // "automipmap" (the driver's mipmap generation at texture upload),
-// "audioquit" (shutting the audio system after no device opened).
+// "audioquit" (shutting the audio system after no device opened),
+// "bigatlas" (below).
 bool LeftOut(const char* step) {
   const char* list = std::getenv("TUMBLEX_PROBE_WITHOUT");
   return list != nullptr && std::strstr(list, step) != nullptr;
+}
+
+// The renderer reaches its shader calls through SDL_GL_GetProcAddress.
+using LinkProgramCall = void(APIENTRY*)(GLuint);
+LinkProgramCall real_link_program = nullptr;
+
+void APIENTRY LinkProgramMarked(GLuint program) {
+  real_link_program(program);
+  AddMark("shader compile and link");
 }
 
 int Usage() {
@@ -274,6 +284,14 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
   AfterSwap();
 }
 
+void* SDL_GL_GetProcAddress(const char* name) {
+  static const auto real = Real<void* (*)(const char*)>("SDL_GL_GetProcAddress");
+  void* function = real(name);
+  if (function == nullptr || std::strcmp(name, "glLinkProgram") != 0) return function;
+  real_link_program = reinterpret_cast<LinkProgramCall>(function);
+  return reinterpret_cast<void*>(&LinkProgramMarked);
+}
+
 void SDL_Delay(Uint32 ms) {
   static const auto real = Real<void (*)(Uint32)>("SDL_Delay");
   Probe& p = P();
@@ -306,8 +324,14 @@ void APIENTRY glTexImage2D(GLenum target, GLint level, GLint internalformat, GLs
   static const auto real =
       Real<void(APIENTRY*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
                            const void*)>("glTexImage2D");
+  // "bigatlas": the atlas made a quarter of its size, to see how its
+  // allocation's cost goes with its size (the pictures then fail to fit).
+  if (pixels == nullptr && width >= 1024 && LeftOut("bigatlas")) {
+    width /= 2;
+    height /= 2;
+  }
   real(target, level, internalformat, width, height, border, format, type, pixels);
-  AddMark("texture upload");
+  AddMark(pixels == nullptr ? "texture storage" : "texture upload");
 }
 
 void APIENTRY glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width,

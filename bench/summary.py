@@ -64,13 +64,16 @@ def ratios(folder):
     print("| frame | ours (ms) | peer | peer (ms) | ours / peer |")
     print("| --- | --- | --- | --- | --- |")
     for name, ours in times.items():
-        if not name.startswith("BM_Platform"):
+        if not name.startswith("BM_Platform/"):
             continue
-        case = name[len("BM_Platform"):]
+        case = name[len("BM_Platform/"):]
         for peer, peer_time in times.items():
-            if peer != name and peer.endswith(case) and not peer.startswith("BM_Platform"):
-                print(f"| {case.lstrip('/')} | {ours:.2f} | {peer.split('/')[0]} | "
-                      f"{peer_time:.2f} | {ours / peer_time:.2f} |")
+            family, _, rest = peer.partition("/")
+            if family == "BM_Platform" or not (rest == case or rest.startswith(case + "/")):
+                continue
+            label = family[3:] + rest[len(case):].replace("/vertex_array:1", " (one vertex array)") \
+                .replace("/vertex_array:0", " (sprites)")
+            print(f"| {case} | {ours:.2f} | {label} | {peer_time:.2f} | {ours / peer_time:.2f} |")
 
 
 def startup(folder, name):
