@@ -6,15 +6,13 @@
 #include <cstddef>
 #include <memory>
 
-#include "embedded_files.h"
 #include "game/blocks.h"
 #include "game/effects.h"
 #include "game/player.h"
 #include "game/shots.h"
 #include "game/startup.h"
-#include "platform/headless/headless_backend.h"
+#include "headless_game.h"
 #include "platform/platform.h"
-#include "vgfx/virtual_gfx.h"
 
 namespace {
 
@@ -24,19 +22,7 @@ constexpr int kRows = 20;
 // The headless world with the game's window, pictures and record, made once.
 VarPack& World() {
   static std::unique_ptr<VarPack> vp = [] {
-    platform::UseBackend(std::make_unique<platform::HeadlessBackend>(1920, 1080));
-    for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
-      RegisterIncbin(kEmbeddedPictures[i].name, kEmbeddedPictures[i].data,
-                     kEmbeddedPictures[i].size);
-    }
-    desktop_width = DesktopWidth();
-    desktop_height = DesktopHeight();
-    InitVirtualGraphics();
-    OpenGraphics(window_width, window_height, 0, 60, OpenGL2DDriver());
-    SetVirtualGraphics(640, 480, 0);
-    img_block = LoadImage("incbin::gfx/block.png", -1);
-    img_shot = LoadImage("incbin::gfx/shot.png", -1);
-    img_boing = LoadImage("incbin::gfx/boing.png", -1);
+    OpenHeadlessGame();
     auto record = std::make_unique<VarPack>();
     record->rebound_mode = 3;
     return record;

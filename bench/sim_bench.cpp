@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "embedded_files.h"
 #include "game/background.h"
 #include "game/blocks.h"
 #include "game/effects.h"
@@ -14,30 +13,10 @@
 #include "game/rows.h"
 #include "game/shots.h"
 #include "game/startup.h"
-#include "platform/headless/headless_backend.h"
+#include "headless_game.h"
 #include "platform/platform.h"
-#include "vgfx/virtual_gfx.h"
 
 namespace {
-
-// The game's window and pictures on a headless backend, once per process.
-void OpenHeadlessGame() {
-  static bool open = false;
-  if (open) return;
-  open = true;
-  platform::UseBackend(std::make_unique<platform::HeadlessBackend>(1920, 1080));
-  for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
-    RegisterIncbin(kEmbeddedPictures[i].name, kEmbeddedPictures[i].data, kEmbeddedPictures[i].size);
-  }
-  desktop_width = DesktopWidth();
-  desktop_height = DesktopHeight();
-  InitVirtualGraphics();
-  OpenGraphics(window_width, window_height, 0, 60, OpenGL2DDriver());
-  SetVirtualGraphics(640, 480, 0);
-  img_block = LoadImage("incbin::gfx/block.png", -1);
-  img_shot = LoadImage("incbin::gfx/shot.png", -1);
-  img_boing = LoadImage("incbin::gfx/boing.png", -1);
-}
 
 struct Load {
   int rows;
@@ -53,7 +32,7 @@ std::unique_ptr<VarPack> MakeScene(const Load& load) {
   auto vp = std::make_unique<VarPack>();
   vp->layers = load.rows;
   vp->rebound_mode = load.rebound_mode;
-  game_state = STATE_LEVELUP;  // a next level: the rows asked for stay
+  game_state = STATE_NOTSTARTED;  // a run's first level keeps the rows asked for
   SetupLevel(*vp);
   SetState(STATE_PLAYING);
   fade_alpha = fade_red = fade_green = fade_blue = shadow_fade = 1.0f;

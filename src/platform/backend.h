@@ -145,7 +145,8 @@ InputSink& Input();
 // The one line the user gets when no display can be opened, on stderr.
 void ReportNoDisplay(const std::string& reason);
 
-// Makes the program's own folder the working directory.
+// Makes the program's own folder the working directory; a relative TMPDIR
+// is first made absolute against the folder the program was started from.
 void EnterProgramFolder();
 
 }  // namespace platform

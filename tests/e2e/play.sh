@@ -14,39 +14,16 @@ command -v import >/dev/null || { echo "skipped: import missing"; exit 77; }
 cat >"$work/look.py" <<'PY'
 import sys
 
+from screen import Grab, is_block, is_white
+
 UNIT = 1.6  # display pixels per virtual unit in the 1024 by 768 window
 
-
-def load(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:  # magic, width, height, maxval
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    assert fields[0] == b"P6" and fields[3] == b"255", fields
-    return int(fields[1]), int(fields[2]), data[pos + 1:]
-
-
-width, height, pixels = load(sys.argv[1])
-
-
-def rgb(px, py):
-    i = (py * width + px) * 3
-    return pixels[i], pixels[i + 1], pixels[i + 2]
+grab = Grab.from_ppm(sys.argv[1])
+width, height, rgb = grab.width, grab.height, grab.rgb
 
 
 def span(lo, hi, limit, step=1):
     return range(max(0, int(lo * UNIT)), min(limit, int(hi * UNIT)), step)
-
-
-def is_white(c):  # the text's white; the block picture is at most 245 bright
-    return min(c) >= 250
 
 
 def is_text(px, py):
@@ -56,10 +33,6 @@ def is_text(px, py):
         return False
     return max(rgb(px + 2, py + 2)) < 40 or max(rgb(px + 1, py + 2)) < 40 or \
         max(rgb(px + 2, py + 1)) < 40
-
-
-def is_block(c):  # a tinted block: light, not blue like the backdrop, not a shot
-    return min(c) > 60 and max(c) - min(c) < 110 and not is_white(c) and c[0] > c[2] - 20
 
 
 def text_ends(x0, x1, y0, y1):
@@ -107,7 +80,7 @@ start_game "$game"
 # from and to (see look.py); false when the window cannot be grabbed.
 measure() {
   import -window "$window" -depth 8 "ppm:$work/grab.ppm" 2>/dev/null || return 1
-  read -r wall falling score state from to < <("$py" "$work/look.py" "$work/grab.ppm")
+  read -r wall falling score state from to < <(PYTHONPATH=$lib_dir "$py" "$work/look.py" "$work/grab.ppm")
   [[ -n "$to" ]]
 }
 deadline() { echo $(($(date +%s) + $1)); }

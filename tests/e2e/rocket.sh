@@ -11,6 +11,7 @@ for tool in xdotool xwininfo import python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
 done
 
+lib_dir=$(cd "$(dirname "$0")/lib" && pwd)
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; [[ -n "${checker_PID:-}" ]] && kill "$checker_PID" 2>/dev/null; rm -rf "$work"' EXIT
 export TMPDIR=$work
@@ -19,32 +20,17 @@ write_look() {
   cat >"$work/look.py" <<'PY'
 import sys
 
+import screen
+
 UNIT = 1.6  # display pixels per virtual unit in the 1024 by 768 window
 NOSE = 19.5  # the top of the nose's red above the rocket's centre, in units
 SCENE = (500, 380, 560, 420)  # a patch of backdrop whose brightness tells the fade
 
 
-class Grab:
+class Grab(screen.Grab):
     def __init__(self, work, name):
-        with open(f"{work}/{name}.ppm", "rb") as f:
-            data = f.read()
-        fields, pos = [], 0
-        while len(fields) < 4:  # magic, width, height, maxval
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        assert fields[0] == b"P6" and fields[3] == b"255", fields
+        super().__init__(*screen.read_ppm(f"{work}/{name}.ppm"))
         self.name = name
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = data[pos + 1:]
-
-    def rgb(self, px, py):
-        i = (py * self.width + px) * 3
-        return self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
 
     def rows(self, y0, y1):
         return range(max(0, int(y0 * UNIT)), min(self.height, int(y1 * UNIT)))
@@ -241,7 +227,7 @@ PY
 }
 
 write_look
-coproc checker { python3 "$work/look.py" "$work"; }
+coproc checker { PYTHONPATH=$lib_dir python3 "$work/look.py" "$work"; }
 "$game" >"$work/out.txt" 2>&1 &
 pid=$!
 

@@ -43,6 +43,23 @@ def load_glyphs():
 GLYPHS = load_glyphs()
 
 
+def read_ppm(path):
+    """Width, height and RGB bytes of a binary PPM file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:  # magic, width, height, maxval
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    assert fields[0] == b"P6" and fields[3] == b"255", fields
+    return int(fields[1]), int(fields[2]), data[pos + 1:]
+
+
 class Grab:
     def __init__(self, width, height, pixels):
         self.width, self.height, self.pixels = width, height, pixels  # RGB, 3 bytes a pixel
@@ -53,19 +70,7 @@ class Grab:
 
     @staticmethod
     def from_ppm(path):
-        with open(path, "rb") as f:
-            data = f.read()
-        fields, pos = [], 0
-        while len(fields) < 4:  # magic, width, height, maxval
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        assert fields[0] == b"P6" and fields[3] == b"255", fields
-        return Grab(int(fields[1]), int(fields[2]), data[pos + 1:])
+        return Grab(*read_ppm(path))
 
     def save_ppm(self, path):
         with open(path, "wb") as f:
