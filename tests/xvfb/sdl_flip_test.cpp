@@ -204,7 +204,8 @@ TEST_F(SdlFlip, RendersTheFrameBeforeSleeping) {
   for (std::size_t swap = calls.find('w'); swap != std::string::npos;
        frame_start = swap + 1, swap = calls.find('w', frame_start)) {
     const std::string frame = calls.substr(frame_start, swap - frame_start);
-    const std::size_t sleep = frame.find('s');
+    // The pacer's sleep is the frame's last; a loaded system may add others.
+    const std::size_t sleep = frame.rfind('s');
     if (sleep == std::string::npos) continue;  // late: no sleep to render in
     ++slept_frames;
     EXPECT_NE(frame.rfind('f', sleep), std::string::npos) << "frame calls: " << frame;

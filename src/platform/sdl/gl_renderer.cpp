@@ -27,7 +27,9 @@ constexpr int kFontWidth = kFontColumns * kCellWidth;
 constexpr int kFontHeight = kFontRows * kCellHeight;
 
 // The atlas's side, or the largest texture GL makes if that is smaller.
-constexpr int kAtlasSize = 2048;
+// Holds the game's pictures and the font with room to spare; a larger
+// texture costs tens of milliseconds to allocate at start-up.
+constexpr int kAtlasSize = 1024;
 
 // How the fragment program samples: the texture's own filters (the atlas's
 // are trilinear), bilinear at full size only, or the nearest texel.

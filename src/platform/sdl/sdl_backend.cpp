@@ -557,10 +557,9 @@ void SdlBackend::OpenAudio() {
   wanted.callback = MixIntoDevice;
   SDL_AudioSpec obtained{};
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (audio_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
+  // Without a device the subsystem stays up: shutting it down waits out the
+  // audio thread's poll (about 100 ms); SDL_Quit takes it down at the end.
+  if (audio_ == 0) return;
   audio_rate_ = obtained.freq;
   SDL_PauseAudioDevice(audio_, 0);
 }
