@@ -15,7 +15,7 @@
 #include <numbers>
 #include <vector>
 
-#include "embedded_files.h"
+#include "game/startup.h"
 #include "platform/backend.h"
 #include "platform/image.h"
 #include "platform/platform.h"
@@ -78,10 +78,7 @@ bool StartBackend() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     platform::UseBackend(platform::MakeSdlBackend());
-    for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
-      RegisterIncbin(kEmbeddedPictures[i].name, kEmbeddedPictures[i].data,
-                     kEmbeddedPictures[i].size);
-    }
+    RegisterPictures();
     return true;
   }();
   return started;

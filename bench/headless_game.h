@@ -16,9 +16,7 @@ inline void OpenHeadlessGame() {
   if (open) return;
   open = true;
   platform::UseBackend(std::make_unique<platform::HeadlessBackend>(1920, 1080));
-  for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
-    RegisterIncbin(kEmbeddedPictures[i].name, kEmbeddedPictures[i].data, kEmbeddedPictures[i].size);
-  }
+  RegisterPictures();
   desktop_width = DesktopWidth();
   desktop_height = DesktopHeight();
   InitVirtualGraphics();

@@ -28,10 +28,7 @@ void BM_SoakMillionFrames(benchmark::State& state) {
     auto backend = std::make_unique<platform::HeadlessBackend>(1920, 1080);
     platform::HeadlessBackend& headless = *backend;
     platform::UseBackend(std::move(backend));
-    for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
-      RegisterIncbin(kEmbeddedPictures[i].name, kEmbeddedPictures[i].data,
-                     kEmbeddedPictures[i].size);
-    }
+    RegisterPictures();
     soak::Run run(20261216, kFrames, 0xFFF00000u);
     report = run.Play(headless);
   }

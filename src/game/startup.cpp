@@ -39,13 +39,6 @@ namespace {
 // Centred on x = 320 in the 8-unit font; the halving truncates.
 int CentredOffset(const std::string& text) { return 320 - TextWidth(text) / 2; }
 
-void RegisterPictures() {
-  for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
-    const EmbeddedFile& picture = kEmbeddedPictures[i];
-    RegisterIncbin(picture.name, picture.data, picture.size);
-  }
-}
-
 SoundRef LoadSoundEffect(const std::string& file_name) {
   return LoadSound(("sounds/" + sound_set) + file_name, 0);
 }
@@ -67,7 +60,20 @@ VarPack::VarPack()
 
 VarPack::~VarPack() = default;
 
+void RegisterPictures() {
+  for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
+    const EmbeddedFile& picture = kEmbeddedPictures[i];
+    RegisterIncbin(picture.name, picture.data, picture.size);
+  }
+}
+
 void StartUp() {
+  PrepareGame();
+  RunGame();
+  EndProgram();
+}
+
+void PrepareGame() {
   RegisterPictures();
   // The platform layer's devices come up with the backend chosen in main.
   SetWindowTitle("Tumblex! - Press F11 for full-screen/windowed");
@@ -87,8 +93,6 @@ void StartUp() {
   img_block = LoadImage("incbin::gfx/block.png", -1);
   img_shot = LoadImage("incbin::gfx/shot.png", -1);
   img_boing = LoadImage("incbin::gfx/boing.png", -1);
-  RunGame();
-  EndProgram();
 }
 
 void OpenGraphics(int width, int height, int depth, int hertz, DisplayDriver* driver) {

@@ -123,9 +123,15 @@ class VarPack {
 
 // --- start-up ----------------------------------------------------------------
 
-// The program body: registers the pictures, brings up the platform, opens
-// the window, runs the game and ends the program. Does not return.
+// The program body: PrepareGame, then the game until the player quits, then
+// the end of the program. Does not return.
 [[noreturn]] void StartUp();
+// Start-up up to the game itself: registers the pictures, names the window,
+// seeds the random numbers, loads the sounds, opens the window with the
+// virtual screen in it and loads the images.
+void PrepareGame();
+// Registers the pictures built into the program in the store of built-in files.
+void RegisterPictures();
 
 // Opens a display and sets the drawing defaults. A null driver keeps the one
 // selected at start-up.

@@ -111,10 +111,7 @@ class GameTest : public ::testing::Test {
     backend_ = backend.get();
     platform::UseBackend(std::move(backend));
     platform::AudioMixer().StopAll();
-    for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
-      RegisterIncbin(kEmbeddedPictures[i].name, kEmbeddedPictures[i].data,
-                     kEmbeddedPictures[i].size);
-    }
+    RegisterPictures();
   }
 
   // The display of start-up: the 1024 by 768 window with the virtual screen.

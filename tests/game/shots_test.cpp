@@ -653,12 +653,10 @@ TEST_F(ShotsTest, NoPlayerNoShot) {
 
 // --- the sound of a shot ----------------------------------------------------------
 
-constexpr int kDeviceRate = 44100;
-
 // A headless backend with an audio device, which tells when a voice starts.
-class ListeningBackend : public platform::HeadlessBackend {
+class ListeningBackend : public game_test::SoundBackend {
  public:
-  int AudioRate() override { return kDeviceRate; }
+  using SoundBackend::SoundBackend;
   void LockAudio() override {
     if (on_lock) on_lock();
   }
@@ -667,20 +665,17 @@ class ListeningBackend : public platform::HeadlessBackend {
 
 class ShotSoundTest : public game_test::GameTest {
  protected:
-  void SetUp() override {
-    game_test::ResetGameGlobals();
-    auto backend = std::make_unique<ListeningBackend>();
+  std::unique_ptr<platform::HeadlessBackend> MakeBackend(int desktop_width_px,
+                                                         int desktop_height_px) override {
+    auto backend = std::make_unique<ListeningBackend>(desktop_width_px, desktop_height_px);
     listener_ = backend.get();
-    backend_ = listener_;
-    platform::UseBackend(std::move(backend));
-    for (std::size_t i = 0; i < kEmbeddedPicturesCount; ++i) {
-      RegisterIncbin(kEmbeddedPictures[i].name, kEmbeddedPictures[i].data,
-                     kEmbeddedPictures[i].size);
-    }
+    return backend;
+  }
+  void SetUp() override {
+    GameTest::SetUp();
     OpenGameWindow();
     vp_ = std::make_unique<VarPack>();
-    // One full-scale frame: a mixed frame shows the voice's gains.
-    snd_shot = std::make_shared<TSound>(platform::SampleBuffer{1.0f, 1.0f}, kDeviceRate);
+    snd_shot = game_test::TestTone();
     volume = 0.5f;
   }
   void TearDown() override {

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "embedded_files.h"
 #include "game/background.h"
 #include "game/blocks.h"
 #include "game/effects.h"
@@ -52,7 +51,7 @@ class Run {
     backend.SetTime(start_ms_);
     backend.SetFrameTime(17);
     backend.SetFlipHook([this](int flip) { AfterFlip(flip); });
-    StartGame();
+    PrepareGame();
     try {
       for (;;) {
         auto vp = std::make_unique<VarPack>();
@@ -75,25 +74,6 @@ class Run {
   }
 
  private:
-  // The steps of the program's start-up that come before the game itself.
-  static void StartGame() {
-    SetWindowTitle("Tumblex! - Press F11 for full-screen/windowed");
-    SeedRandom(Milliseconds());
-    snd_shot = LoadSound("sounds/set1/shot.ogg", 0);
-    snd_hit = LoadSound("sounds/set1/hit.ogg", 0);
-    snd_beep = LoadSound("sounds/set1/beep.ogg", 0);
-    snd_gameover = LoadSound("sounds/set1/gameover.ogg", 0);
-    desktop_width = DesktopWidth();
-    desktop_height = DesktopHeight();
-    InitVirtualGraphics();
-    OpenGraphics(window_width, window_height, 0, 60, OpenGL2DDriver());
-    SetVirtualGraphics(640, 480, 0);
-    HidePointer();
-    img_block = LoadImage("incbin::gfx/block.png", -1);
-    img_shot = LoadImage("incbin::gfx/shot.png", -1);
-    img_boing = LoadImage("incbin::gfx/boing.png", -1);
-  }
-
   void AfterFlip(int flip) {
     backend_->ClearDrawLog();
     report_.frames = flip;
