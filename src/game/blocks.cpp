@@ -22,7 +22,6 @@ constexpr int kBreakableDamage = 10;
 constexpr int kUnbreakableDamage = 40;
 constexpr int kReleaseDelay = 100;  // ms between the breaking hit and the fall
 constexpr float kImageScale = 0.125f;
-constexpr float kRocketContactScale = 0.2f;
 constexpr float kShadowAlpha = 0.25f;
 constexpr float kShadowOffset = 8.0f;
 constexpr float kLastAngle = 359.0f;
@@ -92,7 +91,7 @@ void Block::Update(VarPack& vp) {
     fixed = 0;
   }
 
-  if (vp.player && PlayerCollide(alpha, vp) == 1) {
+  if (PlayerCollide(alpha, vp) == 1) {
     Destroy();
     return;
   }

@@ -9,6 +9,9 @@
 
 class VarPack;
 
+// The scale of the rocket's picture in the pixel tests of blocks and shots.
+inline constexpr float kRocketContactScale = 0.2f;
+
 // At most one exists, held in VarPack::player.
 class Rocket {
  public:

@@ -38,8 +38,6 @@ constexpr int kReboundNone = 1;
 constexpr int kReboundSoft = 2;
 constexpr int kReboundInfinite = 3;
 
-constexpr float kRocketContactScale = 0.2f;
-
 // Most shots are nowhere near the rocket; the pixel test is skipped for them.
 // An unrotated picture lies within its size (times its scale) of its position,
 // wherever in it its handle lies, so pictures farther apart than both sizes
@@ -242,7 +240,7 @@ int Shot::Update(VarPack& vp) { return Update(vp, nullptr); }
 
 int Shot::Update(VarPack& vp, const BlockGrid* grid) {
   // A falling shot that reaches the rocket is spent before it moves.
-  if (vp.player && PlayerCollide(1.0f, vp) != 0) {
+  if (PlayerCollide(1.0f, vp) != 0) {
     Destroy();
     return 0;
   }
