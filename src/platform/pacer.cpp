@@ -17,15 +17,6 @@ constexpr int kMaxSwapInterval = 3;
 
 std::int64_t PeriodOf(int hertz) { return kNanosPerSecond / (hertz > 0 ? hertz : kDefaultHertz); }
 
-// Sleeps until the clock has reached the deadline; one sleep unless woken early.
-void SleepUntil(const NanoClock& clock, const NanoSleepUntil& sleep_until, std::int64_t now,
-                std::int64_t deadline) {
-  while (now < deadline) {
-    sleep_until(deadline);
-    now = clock();
-  }
-}
-
 }  // namespace
 
 std::int64_t MonotonicNanoseconds() {
@@ -43,14 +34,21 @@ void SleepUntilMonotonic(std::int64_t deadline) {
   }
 }
 
-FramePacer::FramePacer(NanoClock clock, NanoSleepUntil sleep_until, int hertz)
+FrameTimer::FrameTimer(NanoClock clock, NanoSleepUntil sleep_until, int hertz)
     : clock_(std::move(clock)), sleep_until_(std::move(sleep_until)) {
   SetRate(hertz);
 }
 
-void FramePacer::SetRate(int hertz) {
+void FrameTimer::SetRate(int hertz) {
   period_ = PeriodOf(hertz);
   started_ = false;
+}
+
+void FrameTimer::SleepUntil(std::int64_t now, std::int64_t deadline) const {
+  while (now < deadline) {
+    sleep_until_(deadline);
+    now = clock_();
+  }
 }
 
 void FramePacer::Wait() {
@@ -61,18 +59,8 @@ void FramePacer::Wait() {
     return;
   }
   if (now > deadline_) deadline_ += ((now - deadline_) / period_ + 1) * period_;
-  SleepUntil(clock_, sleep_until_, now, deadline_);
+  SleepUntil(now, deadline_);
   deadline_ += period_;
-}
-
-FrameSpacer::FrameSpacer(NanoClock clock, NanoSleepUntil sleep_until, int hertz)
-    : clock_(std::move(clock)), sleep_until_(std::move(sleep_until)) {
-  SetRate(hertz);
-}
-
-void FrameSpacer::SetRate(int hertz) {
-  period_ = PeriodOf(hertz);
-  started_ = false;
 }
 
 void FrameSpacer::Wait() {
@@ -83,7 +71,7 @@ void FrameSpacer::Wait() {
     last_ = now;
     return;
   }
-  SleepUntil(clock_, sleep_until_, now, earliest);
+  SleepUntil(now, earliest);
   last_ = earliest;
 }
 

@@ -20,17 +20,35 @@ using NanoSleepUntil = std::function<void(std::int64_t deadline)>;
 std::int64_t MonotonicNanoseconds();
 void SleepUntilMonotonic(std::int64_t deadline);
 
+// What both pacing rules share: the clock, the sleep, the period and
+// whether a run of frames has started.
+class FrameTimer {
+ public:
+  void SetRate(int hertz);  // 0 or less counts as 60
+  std::int64_t period() const { return period_; }
+  // Forgets the run: the next Wait returns at once and starts a new one.
+  void Restart() { started_ = false; }
+
+ protected:
+  FrameTimer(NanoClock clock, NanoSleepUntil sleep_until, int hertz);
+  // Sleeps until the clock has reached the deadline; one sleep unless woken
+  // early.
+  void SleepUntil(std::int64_t now, std::int64_t deadline) const;
+
+  NanoClock clock_;
+  NanoSleepUntil sleep_until_;
+  std::int64_t period_ = 0;
+  bool started_ = false;
+};
+
 // Paces frames to a fixed rate as a vertical blank would: frames are shown on
 // a grid of period boundaries, and a frame that misses its boundary waits for
 // the next one. Late frames never run a burst to catch up.
-class FramePacer {
+class FramePacer : public FrameTimer {
  public:
-  FramePacer(NanoClock clock, NanoSleepUntil sleep_until, int hertz = 60);
+  FramePacer(NanoClock clock, NanoSleepUntil sleep_until, int hertz = 60)
+      : FrameTimer(std::move(clock), std::move(sleep_until), hertz) {}
 
-  void SetRate(int hertz);  // 0 or less counts as 60
-  std::int64_t period() const { return period_; }
-  // Forgets the grid: the next Wait returns at once and starts a new one.
-  void Restart() { started_ = false; }
   // Blocks until the first boundary not yet passed, then moves the deadline
   // one period past it.
   void Wait();
@@ -39,32 +57,21 @@ class FramePacer {
   std::int64_t deadline() const { return deadline_; }
 
  private:
-  void WaitUntil(std::int64_t deadline);
-
-  NanoClock clock_;
-  NanoSleepUntil sleep_until_;
-  std::int64_t period_ = 0;
   std::int64_t deadline_ = 0;
-  bool started_ = false;
 };
 
 // Keeps frames at least a period apart and never waits otherwise: a cap on
 // the rate while the swaps themselves pace, should they stop waiting (a
 // minimised window on some drivers).
-class FrameSpacer {
+class FrameSpacer : public FrameTimer {
  public:
-  FrameSpacer(NanoClock clock, NanoSleepUntil sleep_until, int hertz = 60);
+  FrameSpacer(NanoClock clock, NanoSleepUntil sleep_until, int hertz = 60)
+      : FrameTimer(std::move(clock), std::move(sleep_until), hertz) {}
 
-  void SetRate(int hertz);  // 0 or less counts as 60
-  void Restart() { started_ = false; }
   void Wait();
 
  private:
-  NanoClock clock_;
-  NanoSleepUntil sleep_until_;
-  std::int64_t period_ = 0;
   std::int64_t last_ = 0;
-  bool started_ = false;
 };
 
 // Decides when pumping the window's events is worth its cost: always right

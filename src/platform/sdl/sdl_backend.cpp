@@ -9,7 +9,6 @@
 #include <link.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,12 +32,6 @@ constexpr std::int64_t kProbeTimeLimit = 1'500'000'000;  // ns
 // How long OpenDisplay waits for the new window to get the keyboard focus.
 constexpr int kFocusWaitSteps = 20;
 constexpr int kFocusWaitStepMs = 5;
-
-std::int64_t SteadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // Sends stderr to /dev/null while alive: sound libraries report a missing
 // device on it, and no device only means silence here.
@@ -370,12 +363,12 @@ void SdlBackend::ProbeVsync() {
   }
   swap_interval_ = 1;
   std::vector<std::int64_t> swap_times;
-  const std::int64_t start = SteadyNanoseconds();
+  const std::int64_t start = MonotonicNanoseconds();
   for (int swap = 0; swap < kProbeWarmupSwaps + kProbeMeasuredSwaps; ++swap) {
     renderer_.ClearAll();
     SDL_GL_SwapWindow(window_);
     glFinish();
-    const std::int64_t now = SteadyNanoseconds();
+    const std::int64_t now = MonotonicNanoseconds();
     if (swap >= kProbeWarmupSwaps) swap_times.push_back(now);
     if (now - start > kProbeTimeLimit) break;
   }
