@@ -106,10 +106,10 @@ ssize_t WriteUnlessSuperseded(void* cookie, const char* bytes, std::size_t size)
   return static_cast<ssize_t>(written);
 }
 
-bool Encode(const Save& save, const ScratchSink& sink) {
+bool Encode(const Save& save, ScratchSink sink) {
   cookie_io_functions_t functions{};
   functions.write = WriteUnlessSuperseded;
-  std::FILE* file = fopencookie(const_cast<ScratchSink*>(&sink), "wb", functions);
+  std::FILE* file = fopencookie(&sink, "wb", functions);
   if (file == nullptr) return false;
   const bool encoded = EncodePng(save.pixmap->pixels(), file, save.compression);
   const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
