@@ -22,17 +22,8 @@
 #include "platform/platform.h"
 #include "platform/vorbis_decoder.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TUMBLEX_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TUMBLEX_LEAK_CHECKED 1
-#endif
-#if defined(TUMBLEX_LEAK_CHECKED)
-#include <sanitizer/lsan_interface.h>
-#endif
+// The leak checker's, in the builds that have one.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 namespace platform {
 namespace {
@@ -547,9 +538,7 @@ TEST_F(ChannelTest, ANewBackendStartsSilent) {
 // The leak check at exit waits on a lock that a report from another thread
 // holds; checked now, it is not made again at exit.
 void CheckForLeaksNow() {
-#if defined(TUMBLEX_LEAK_CHECKED)
-  __lsan_do_leak_check();
-#endif
+  if (__lsan_do_leak_check != nullptr) __lsan_do_leak_check();
 }
 
 // How often the device's thread below has mixed.
