@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The X server goes away under the real program while its audio device mixes
 # and the fire button is held: the game ends with one line of its own and
-# exit code 1, with no sanitizer's report, no crash and no hang. The server
-# is the script's own, started here and stopped under the game.
+# exit code 1, with no sanitizer's report, no crash and no hang, and the
+# screenshot on its way is written whole. The server is the script's own,
+# started here and stopped under the game.
 set -uo pipefail
 game=$1
-command -v Xvfb >/dev/null || { echo "skipped: Xvfb missing"; exit 77; }
+for tool in Xvfb identify; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
+done
 
 server_dir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$server_dir/display" >/dev/null 2>&1 &
@@ -36,6 +39,9 @@ xdotool mousedown 1
 mixed=$(audio_bytes)
 wait_for "sound mixed while fire is held" 60 '(( $(audio_bytes) > mixed ))' 'sleep 0.1'
 say "playing with fire held and the device mixing"
+# A screenshot on its way when the server goes: it still lands whole.
+key space
+wait_for "the screenshot begun" 30 '[[ -e "$work/tumblex.png" ]] || compgen -G "$work/.tumblex-*" >/dev/null'
 
 stop_server
 for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -50,4 +56,6 @@ pid=
 mapfile -t said <"$work/out.txt"
 [[ ${#said[@]} -eq 1 && "${said[0]}" == "tumblex: lost the display: "* ]] ||
   fail "the game did not end with one line of its own"
+identify "$work/tumblex.png" >/dev/null 2>&1 || fail "the screenshot is not a whole picture"
+compgen -G "$work/.tumblex-*" >/dev/null && fail "a file was left beside the screenshot"
 echo "the X server went away; the game said \"${said[0]}\" and ended with exit code 1"
