@@ -591,7 +591,8 @@ std::unique_ptr<Backend> MakeSdlBackend() {
     SDL_Quit();
     std::exit(1);
   }
-  if (std::string(SDL_GetCurrentVideoDriver()) == "x11") sdl::EndProgramWhenTheDisplayIsLost();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string(driver) == "x11") sdl::EndProgramWhenTheDisplayIsLost();
   // Without pad support the game still runs, on mouse and keyboard.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
   return std::make_unique<SdlBackend>();
