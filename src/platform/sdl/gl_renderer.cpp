@@ -84,7 +84,11 @@ Cell GlyphCell(int code) {
   return {(index % kFontColumns) * kCellWidth + 1, (index / kFontColumns) * kCellHeight + 1};
 }
 
-float Length(const Point& from, const Point& to) { return std::hypot(to.x - from.x, to.y - from.y); }
+float Squared(float value) { return value * value; }
+
+float SquaredLength(const Point& from, const Point& to) {
+  return Squared(to.x - from.x) + Squared(to.y - from.y);
+}
 
 template <typename Function>
 void Load(Function& function, const char* name) {
@@ -339,9 +343,9 @@ GlRenderer::SamplingChoice GlRenderer::ImageSampling(const Picture& picture,
   if (!picture.filtered) return {Only(Sampling::kNearest), Sampling::kNearest};
   const float shown = std::min(static_cast<float>(box_.width) / static_cast<float>(display_width_),
                                static_cast<float>(box_.height) / static_cast<float>(display_height_));
-  const float across = Length(quad[0], quad[1]) / static_cast<float>(picture.width);
-  const float down = Length(quad[0], quad[3]) / static_cast<float>(picture.height);
-  const bool magnified = std::min(across, down) * shown >= 1.0f;
+  const float across = SquaredLength(quad[0], quad[1]) / Squared(static_cast<float>(picture.width));
+  const float down = SquaredLength(quad[0], quad[3]) / Squared(static_cast<float>(picture.height));
+  const bool magnified = std::min(across, down) * Squared(shown) >= 1.0f;
   if (magnified) {
     return {Only(Sampling::kBilinear) | Only(Sampling::kTrilinear), Sampling::kBilinear};
   }
