@@ -446,6 +446,7 @@ struct RawGl {
   void (*scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
   void (*clear_colour)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
   void (*clear)(GLbitfield) = nullptr;
+  void (*get_texture_parameter)(GLenum, GLenum, GLint*) = nullptr;
 };
 
 const RawGl& Gl() {
@@ -461,6 +462,7 @@ const RawGl& Gl() {
     load(loaded.scissor, "glScissor");
     load(loaded.clear_colour, "glClearColor");
     load(loaded.clear, "glClear");
+    load(loaded.get_texture_parameter, "glGetTexParameteriv");
     return loaded;
   }();
   return gl;
@@ -657,6 +659,91 @@ TEST_F(SdlDrawing, EachPictureKeepsItsSamplingInTheAtlas) {
   }
   EXPECT_GT(far_from_purple, 20) << "the unmipmapped stripes were averaged";
   EXPECT_EQ(mipmapped_off, 0) << "the mipmapped stripes were not averaged";
+}
+
+// The filters of the texture the last batch sampled, as a grab leaves them.
+struct Filters {
+  GLint min = 0;
+  GLint mag = 0;
+  friend bool operator==(const Filters&, const Filters&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Filters& f) {
+    return out << "min 0x" << std::hex << f.min << ", mag 0x" << f.mag << std::dec;
+  }
+};
+
+Filters LastBatchFilters() {
+  static_cast<void>(Screen());
+  Filters filters;
+  Gl().get_texture_parameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filters.min);
+  Gl().get_texture_parameter(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filters.mag);
+  return filters;
+}
+
+constexpr Filters kTrilinear{GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR};
+constexpr Filters kBilinear{GL_LINEAR, GL_LINEAR};
+constexpr Filters kNearest{GL_NEAREST, GL_NEAREST};
+
+// Mipmap filtering costs on every pixel even where it reads the full size
+// alone, so it is asked for only where a picture with mipmaps is drawn
+// smaller than its texels: not for pictures drawn larger, pictures without
+// mipmaps, the font or rects.
+TEST_F(SdlDrawing, OnlyPicturesDrawnSmallerThanTheirTexelsAreSampledWithMipmaps) {
+  struct SamplingCase {
+    const char* name;
+    int flags;  // of a 64 by 64 picture; -1 for text, -2 for a rect
+    float scale_x, scale_y, rotation;
+    Filters filters;
+  };
+  const int mipmapped = IMAGE_FILTERED | IMAGE_MIPMAPPED;
+  const std::vector<SamplingCase> cases = {
+      {"mipmapped, drawn larger", mipmapped, 1.66f, 1.66f, 30.0f, kBilinear},
+      {"mipmapped, at full size", mipmapped, 1.0f, 1.0f, 0.0f, kBilinear},
+      {"mipmapped, drawn at half size", mipmapped, 0.5f, 0.5f, 0.0f, kTrilinear},
+      {"mipmapped, larger along one side only", mipmapped, 2.0f, 0.9f, 45.0f, kTrilinear},
+      {"filtered without mipmaps, drawn small", IMAGE_FILTERED, 0.25f, 0.25f, 10.0f, kBilinear},
+      {"unfiltered, drawn small", 0, 0.3f, 0.3f, 0.0f, kNearest},
+      {"unfiltered with mipmaps, drawn small", IMAGE_MIPMAPPED, 0.3f, 0.3f, 0.0f, kNearest},
+      {"text, drawn small", -1, 0.5f, 0.5f, 0.0f, kNearest},
+      {"a rect", -2, 1.0f, 1.0f, 0.0f, kBilinear},
+  };
+  for (const SamplingCase& c : cases) {
+    const ImageRef image =
+        MakeImage(64, 64, std::max(c.flags, 0), [](int x, int) { return x % 2 == 0 ? kRed : kBlue; });
+    ASSERT_NE(image, nullptr);
+    ClearTo(kBlack);
+    SetScale(c.scale_x, c.scale_y);
+    SetRotation(c.rotation);
+    if (c.flags == -1) {
+      DrawText("Tumblex", 150.0f, 150.0f);
+    } else if (c.flags == -2) {
+      DrawRect(150.0f, 150.0f, 20.0f, 20.0f);
+    } else {
+      DrawImage(image, 150.0f, 150.0f);
+    }
+    EXPECT_EQ(LastBatchFilters(), c.filters) << c.name;
+  }
+}
+
+// In a window made smaller from outside, what is drawn larger than its
+// texels on the display may be shown smaller than them.
+TEST(SdlResizedWindow, PicturesShownSmallerThanTheirTexelsAreSampledWithMipmaps) {
+  SKIP_WITHOUT_DISPLAY();
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  ResizeFromOutside(window, 512, 384);
+  const ImageRef image = MakeImage(64, 64, IMAGE_FILTERED | IMAGE_MIPMAPPED,
+                                   [](int x, int) { return x % 2 == 0 ? kRed : kBlue; });
+  ASSERT_NE(image, nullptr);
+  for (const auto& [scale, filters] : {std::pair{1.5f, kTrilinear}, std::pair{2.5f, kBilinear}}) {
+    ResetDrawing();
+    ClearTo(kBlack);
+    SetScale(scale, scale);
+    DrawImage(image, 300.0f, 300.0f);
+    EXPECT_EQ(LastBatchFilters(), filters) << "drawn at " << scale << ", shown at half that";
+  }
+  CloseDisplay();
 }
 
 // More pictures than the atlas holds still draw, each its own colour; a
