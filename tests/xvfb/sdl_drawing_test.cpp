@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -494,18 +495,22 @@ void StaleWhiteEverywhere(int width, int height) {
 }
 
 // Resizes this program's window as a window manager would, with xdotool,
-// and lets the program see the change.
-void ResizeFromOutside(SDL_Window* window, int width, int height) {
+// and lets the program see the change: frames until the window is the size
+// asked for, or the size it keeps to instead.
+void ResizeFromOutside(SDL_Window* window, int width, int height, int kept_width = 0,
+                       int kept_height = 0) {
   const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
                               " --name '' windowsize %@ " + std::to_string(width) + " " +
                               std::to_string(height);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  if (kept_width == 0) kept_width = width;
+  if (kept_height == 0) kept_height = height;
   for (int frame = 0; frame < 50; ++frame) {
     Flip(0);
     int now_width = 0;
     int now_height = 0;
     SDL_GetWindowSize(window, &now_width, &now_height);
-    if (now_width == width && now_height == height) break;
+    if (now_width == kept_width && now_height == kept_height) break;
     SDL_Delay(10);
   }
   Flip(0);
@@ -593,6 +598,93 @@ TEST(SdlResizedWindow, KeepsTheDisplayLetterboxedAndThePointerMappedThroughIt) {
     EXPECT_NEAR(window_x, c.box_x + c.box_width / 4.0, 1.0) << name;
     EXPECT_NEAR(window_y, c.box_y + c.box_height / 4.0, 1.0) << name;
   }
+  CloseDisplay();
+}
+
+// A window too small to show one pixel of the display (wider or taller
+// than 2:1 in a 1 by 1 window, the box rounds to a zero side) shows
+// nothing: it draws nothing, grabs a black picture, and the pointer still
+// reads finite positions.
+TEST(SdlTinyWindow, ShowsNothingAndGrabsABlackPicture) {
+  SKIP_WITHOUT_DISPLAY();
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  struct TinyCase {
+    int display_width, display_height, window_width, window_height;
+  };
+  for (const TinyCase& c : {TinyCase{1000, 400, 1, 1}, TinyCase{400, 1000, 1, 1},
+                            TinyCase{1000, 100, 3, 1}}) {
+    const std::string name = std::to_string(c.display_width) + " by " +
+                             std::to_string(c.display_height) + " in " +
+                             std::to_string(c.window_width) + " by " +
+                             std::to_string(c.window_height);
+    ASSERT_EQ(OpenDisplay(c.display_width, c.display_height, 0, 60, 0), 1) << name;
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    ResizeFromOutside(window, c.window_width, c.window_height);
+    StaleWhiteEverywhere(c.window_width, c.window_height);
+    ResetDrawing();
+    ClearTo(kRed);
+    SetColor(0, 255, 0);
+    DrawRect(0.0f, 0.0f, 100.0f, 100.0f);
+    const platform::Rgba8Image grabbed = Screen();
+    ASSERT_EQ(grabbed.width, c.display_width) << name;
+    ASSERT_EQ(grabbed.height, c.display_height) << name;
+    EXPECT_EQ(FindLit(grabbed).count, 0) << name << ": " << FindLit(grabbed);
+    for (std::size_t i = 3; i < grabbed.pixels.size(); i += 4) ASSERT_EQ(grabbed.pixels[i], 255);
+    Flip(0);
+    EXPECT_EQ(FindLit(WindowPixels(c.window_width, c.window_height)).count, 0) << name;
+    SDL_WarpMouseInWindow(window, 0, 0);
+    Flip(0);
+    EXPECT_TRUE(std::isfinite(PointerX()) && std::isfinite(PointerY()))
+        << name << ": " << PointerX() << ", " << PointerY();
+  }
+  CloseDisplay();
+}
+
+// A window resized from outside beyond the desktop is kept to the desktop's
+// size, the display letterboxed in it as in any window, and the screenshot's
+// grab (the desktop's size) reads the display, also when the window shrinks
+// again at once.
+TEST(SdlGiantWindow, IsKeptToTheDesktopsSize) {
+  SKIP_WITHOUT_DISPLAY();
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  struct GiantCase {
+    int width, height;
+    std::vector<Probe> probes;  // in the grab, display pixels
+  };
+  const std::vector<Probe> letterboxed = {
+      {5, 5, kGreen}, {500, 370, kGreen}, {520, 390, kRed}, {1020, 765, kRed},
+      {1030, 100, kBlack}, {100, 770, kBlack}};
+  const std::vector<GiantCase> cases = {
+      {32767, 32767, letterboxed},
+      {16000, 12000, letterboxed},
+      {4000, 3000, letterboxed},
+      {1, 1000, {{1030, 100, kBlack}, {100, 770, kBlack}}},  // one pixel shows it all
+  };
+  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  const int desktop_width = DesktopWidth();
+  const int desktop_height = DesktopHeight();
+  for (const GiantCase& c : cases) {
+    const std::string name = std::to_string(c.width) + " by " + std::to_string(c.height);
+    const int kept_width = std::min(c.width, desktop_width);
+    const int kept_height = std::min(c.height, desktop_height);
+    ResizeFromOutside(window, c.width, c.height, kept_width, kept_height);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    EXPECT_EQ(width, kept_width) << name;
+    EXPECT_EQ(height, kept_height) << name;
+    ResetDrawing();
+    ClearTo(kRed);
+    SetColor(0, 255, 0);
+    DrawRect(0.0f, 0.0f, 512.0f, 384.0f);
+    const platform::Rgba8Image grabbed =
+        GrabPixmap(0, 0, desktop_width, desktop_height)->pixels();
+    ExpectProbes(grabbed, c.probes, name);
+  }
+  ResizeFromOutside(window, 1024, 768);
   CloseDisplay();
 }
 

@@ -260,7 +260,8 @@ void GlRenderer::SetTarget(int display_width, int display_height, int drawable_w
 }
 
 void GlRenderer::Draw(const DrawCall& call) {
-  if (!ready_ || display_width_ <= 0 || display_height_ <= 0) return;
+  // A window too small to show a pixel of the display shows nothing.
+  if (!ready_ || display_width_ <= 0 || display_height_ <= 0 || Empty(box_)) return;
   const PixelRect clip = ViewportPixels(call.state, display_width_, display_height_);
   if (Empty(clip)) return;
   switch (call.op) {
@@ -533,7 +534,7 @@ GlRenderer::TexCoords GlRenderer::Coords(const Picture& picture, float x0, float
 
 Rgba8Image GlRenderer::ReadBack(int x, int y, int width, int height) {
   Rgba8Image out = OpaqueBlack(width, height);
-  if (!ready_ || out.pixels.empty()) return out;
+  if (!ready_ || out.pixels.empty() || Empty(box_)) return out;
   Flush();
   // The part of the rectangle inside the display.
   const int left = std::max(x, 0);

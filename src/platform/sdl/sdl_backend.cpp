@@ -9,6 +9,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +194,11 @@ class SdlBackend final : public Backend {
   bool ShowFullScreen(int width, int height, int hertz, std::string& error);
   void TakeFocus();
   void UpdateTarget();
+  struct WindowSize {
+    int width, height;
+  };
+  WindowSize LargestWindow() const;
+  void KeepWithin(const WindowSize& largest);
   void ProbeVsync();
   void BlankBothBuffers();
   void SetSwapInterval(int interval);
@@ -224,6 +230,7 @@ class SdlBackend final : public Backend {
   int width_ = 0;
   int height_ = 0;
   int hertz_ = 60;
+  WindowSize largest_drawable_{0, 0};  // the driver's viewport limit
   int swap_interval_ = -1;  // as last set; -1 not yet
   int vsync_interval_ = 0;  // the swap interval that holds the rate; 0 none
   bool open_ = false;
@@ -289,6 +296,9 @@ bool SdlBackend::CreateWindowAndContext(int width, int height, std::string& erro
     return false;
   }
   renderer_.Init();
+  GLint viewport_limit[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport_limit);
+  largest_drawable_ = {viewport_limit[0], viewport_limit[1]};
   return true;
 }
 
@@ -348,10 +358,37 @@ void SdlBackend::TakeFocus() {
 }
 
 void SdlBackend::UpdateTarget() {
+  const WindowSize largest = LargestWindow();
+  KeepWithin(largest);
   int drawable_width = 0;
   int drawable_height = 0;
   SDL_GL_GetDrawableSize(window_, &drawable_width, &drawable_height);
-  renderer_.SetTarget(width_, height_, drawable_width, drawable_height);
+  renderer_.SetTarget(width_, height_, std::min(drawable_width, largest.width),
+                      std::min(drawable_height, largest.height));
+}
+
+// The desktop, or the display the game opened if that is larger, within
+// what the driver draws: a larger drawable costs seconds a frame in a
+// software renderer, or crashes it.
+SdlBackend::WindowSize SdlBackend::LargestWindow() const {
+  const SDL_DisplayMode desktop = DesktopMode();
+  WindowSize largest{std::max(desktop.w, width_), std::max(desktop.h, height_)};
+  if (largest_drawable_.width > 0) largest.width = std::min(largest.width, largest_drawable_.width);
+  if (largest_drawable_.height > 0) {
+    largest.height = std::min(largest.height, largest_drawable_.height);
+  }
+  return largest;
+}
+
+// A window manager keeps to the window's largest size; without one, a
+// resize from outside is undone here, before the next frame is drawn.
+void SdlBackend::KeepWithin(const WindowSize& largest) {
+  SDL_SetWindowMaximumSize(window_, largest.width, largest.height);
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (width <= largest.width && height <= largest.height) return;
+  SDL_SetWindowSize(window_, std::min(width, largest.width), std::min(height, largest.height));
 }
 
 void SdlBackend::ProbeVsync() {
@@ -512,6 +549,12 @@ SdlBackend::WindowPlacement SdlBackend::PlaceInWindow() const {
   SDL_GetWindowSize(window_, &window_width, &window_height);
   if (window_width <= 0 || window_height <= 0) return plain;
   const PixelRect box = Letterbox(width_, height_, window_width, window_height);
+  if (box.width == 0 || box.height == 0) {
+    // Nothing shows; the pointer still reads finite positions, at the unrounded scale.
+    const float scale = std::min(static_cast<float>(window_width) / static_cast<float>(width_),
+                                 static_cast<float>(window_height) / static_cast<float>(height_));
+    return {static_cast<float>(box.x), static_cast<float>(box.y), scale, scale};
+  }
   return {static_cast<float>(box.x), static_cast<float>(box.y),
           static_cast<float>(box.width) / static_cast<float>(width_),
           static_cast<float>(box.height) / static_cast<float>(height_)};
