@@ -644,47 +644,57 @@ TEST(SdlTinyWindow, ShowsNothingAndGrabsABlackPicture) {
 // A window resized from outside beyond the desktop is kept to the desktop's
 // size, the display letterboxed in it as in any window, and the screenshot's
 // grab (the desktop's size) reads the display, also when the window shrinks
-// again at once.
+// again at once; in a window and in full screen.
 TEST(SdlGiantWindow, IsKeptToTheDesktopsSize) {
   SKIP_WITHOUT_DISPLAY();
   if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
   struct GiantCase {
     int width, height;
-    std::vector<Probe> probes;  // in the grab, display pixels
+    bool shows_the_quarter;  // else one pixel shows the whole display
   };
-  const std::vector<Probe> letterboxed = {
-      {5, 5, kGreen}, {500, 370, kGreen}, {520, 390, kRed}, {1020, 765, kRed},
-      {1030, 100, kBlack}, {100, 770, kBlack}};
   const std::vector<GiantCase> cases = {
-      {32767, 32767, letterboxed},
-      {16000, 12000, letterboxed},
-      {4000, 3000, letterboxed},
-      {1, 1000, {{1030, 100, kBlack}, {100, 770, kBlack}}},  // one pixel shows it all
-  };
-  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
-  SDL_Window* window = SDL_GL_GetCurrentWindow();
-  ASSERT_NE(window, nullptr);
+      {32767, 32767, true}, {16000, 12000, true}, {4000, 3000, true}, {1, 1000, false}};
   const int desktop_width = DesktopWidth();
   const int desktop_height = DesktopHeight();
-  for (const GiantCase& c : cases) {
-    const std::string name = std::to_string(c.width) + " by " + std::to_string(c.height);
-    const int kept_width = std::min(c.width, desktop_width);
-    const int kept_height = std::min(c.height, desktop_height);
-    ResizeFromOutside(window, c.width, c.height, kept_width, kept_height);
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
-    EXPECT_EQ(width, kept_width) << name;
-    EXPECT_EQ(height, kept_height) << name;
-    ResetDrawing();
-    ClearTo(kRed);
-    SetColor(0, 255, 0);
-    DrawRect(0.0f, 0.0f, 512.0f, 384.0f);
-    const platform::Rgba8Image grabbed =
-        GrabPixmap(0, 0, desktop_width, desktop_height)->pixels();
-    ExpectProbes(grabbed, c.probes, name);
+  struct Shown {
+    const char* name;
+    int width, height, depth;
+  };
+  for (const Shown& shown : {Shown{"window", 1024, 768, 0},
+                             Shown{"full screen", desktop_width, desktop_height, 32}}) {
+    ASSERT_EQ(OpenDisplay(shown.width, shown.height, shown.depth, 60, 0), 1) << shown.name;
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    // A green top-left quarter on red; black beyond the display's edge.
+    std::vector<Probe> quarter = {{5, 5, kGreen},
+                                  {shown.width / 2 - 4, shown.height / 2 - 4, kGreen},
+                                  {shown.width / 2 + 4, shown.height / 2 + 4, kRed},
+                                  {shown.width - 4, shown.height - 4, kRed}};
+    std::vector<Probe> beyond;
+    if (shown.width < desktop_width) beyond.push_back({shown.width + 6, 100, kBlack});
+    if (shown.height < desktop_height) beyond.push_back({100, shown.height + 2, kBlack});
+    quarter.insert(quarter.end(), beyond.begin(), beyond.end());
+    for (const GiantCase& c : cases) {
+      const std::string name = std::string(shown.name) + " resized to " +
+                               std::to_string(c.width) + " by " + std::to_string(c.height);
+      const int kept_width = std::min(c.width, desktop_width);
+      const int kept_height = std::min(c.height, desktop_height);
+      ResizeFromOutside(window, c.width, c.height, kept_width, kept_height);
+      int width = 0;
+      int height = 0;
+      SDL_GetWindowSize(window, &width, &height);
+      EXPECT_EQ(width, kept_width) << name;
+      EXPECT_EQ(height, kept_height) << name;
+      ResetDrawing();
+      ClearTo(kRed);
+      SetColor(0, 255, 0);
+      DrawRect(0.0f, 0.0f, static_cast<float>(shown.width) / 2,
+               static_cast<float>(shown.height) / 2);
+      const platform::Rgba8Image grabbed =
+          GrabPixmap(0, 0, desktop_width, desktop_height)->pixels();
+      ExpectProbes(grabbed, c.shows_the_quarter ? quarter : beyond, name);
+    }
   }
-  ResizeFromOutside(window, 1024, 768);
   CloseDisplay();
 }
 

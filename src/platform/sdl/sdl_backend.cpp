@@ -230,9 +230,9 @@ class SdlBackend final : public Backend {
   int width_ = 0;
   int height_ = 0;
   int hertz_ = 60;
-  WindowSize largest_drawable_{0, 0};  // the driver's viewport limit
-  int swap_interval_ = -1;  // as last set; -1 not yet
-  int vsync_interval_ = 0;  // the swap interval that holds the rate; 0 none
+  WindowSize largest_drawable_{0, 0};  // 0: no limit known
+  int swap_interval_ = -1;             // as last set; -1 not yet
+  int vsync_interval_ = 0;             // the swap interval that holds the rate; 0 none
   bool open_ = false;
   bool sdl_running_ = true;
 };
@@ -388,7 +388,13 @@ void SdlBackend::KeepWithin(const WindowSize& largest) {
   int height = 0;
   SDL_GetWindowSize(window_, &width, &height);
   if (width <= largest.width && height <= largest.height) return;
-  SDL_SetWindowSize(window_, std::min(width, largest.width), std::min(height, largest.height));
+  const int kept_width = std::min(width, largest.width);
+  const int kept_height = std::min(height, largest.height);
+  const Uint32 full_screen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // SDL sizes only a window that is not full screen.
+  if (full_screen != 0) SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowSize(window_, kept_width, kept_height);
+  if (full_screen != 0) SDL_SetWindowFullscreen(window_, full_screen);
 }
 
 void SdlBackend::ProbeVsync() {
