@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "embedded_files.h"
+#include "platform/pixmap.h"
 #include "xvfb/sdl_test_support.h"
 
 namespace xvfb_test {
@@ -905,6 +906,86 @@ TEST_F(SdlDrawing, GrabbedPixmapSurvivesASaveAndLoad) {
   std::filesystem::remove(path);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->pixels().pixels, grabbed->pixels().pixels);
+}
+
+// Squares of 16 by 16 pixels, each its own colour, over the whole display.
+void DrawColourSquares(int width, int height, int tint) {
+  for (int row = 0; row * 16 < height; ++row) {
+    for (int column = 0; column * 16 < width; ++column) {
+      SetColor(column * 4 % 256, row * 5 % 256, (column + row + tint) * 3 % 256);
+      DrawRect(static_cast<float>(column * 16), static_cast<float>(row * 16), 16.0f, 16.0f);
+    }
+  }
+}
+
+// The screenshot holds the back buffer of the moment it is taken, before the
+// frame is drawn, although its pixels are fetched a frame later: the frames
+// drawn after it, or a switch to full screen, change nothing in the file,
+// which holds the window's own pixels, black beyond the display. Shown 1:1
+// the file's pixels are the buffer's exactly; letterboxed, the squares' colours.
+TEST(SdlScreenshot, HoldsTheBackBufferOfTheMomentItIsTaken) {
+  SKIP_WITHOUT_DISPLAY();
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  const int desktop_width = DesktopWidth();
+  const int desktop_height = DesktopHeight();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("tumblex_shot_" + std::to_string(getpid()) + ".png"))
+                               .string();
+  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  struct ShotCase {
+    int window_width, window_height;
+    bool then_full_screen;
+  };
+  for (const ShotCase& c :
+       {ShotCase{1024, 768, false}, ShotCase{800, 500, false}, ShotCase{1024, 768, true}}) {
+    const std::string name = std::to_string(c.window_width) + " by " +
+                             std::to_string(c.window_height) +
+                             (c.then_full_screen ? ", then full screen" : "");
+    ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1) << name;
+    ResizeFromOutside(window, c.window_width, c.window_height);
+    ResetDrawing();
+    DrawColourSquares(1024, 768, 0);
+    Flip(0);
+    const platform::Rgba8Image shown = WindowPixels(c.window_width, c.window_height);
+    ASSERT_EQ(SavePng(GrabPixmap(0, 0, desktop_width, desktop_height), path, 0), 1) << name;
+    if (c.then_full_screen) {
+      ASSERT_EQ(OpenDisplay(desktop_width, desktop_height, 32, 60, 0), 1);
+    }
+    for (int frame = 1; frame <= 2; ++frame) {  // the frame after, where the pixels come in
+      DrawColourSquares(1024, 768, frame * 40);
+      Flip(0);
+    }
+    platform::WaitForSaves();
+    const ImageRef saved = LoadImage(path, 0);
+    ASSERT_NE(saved, nullptr) << name;
+    const platform::Rgba8Image& file = saved->pixels();
+    ASSERT_EQ(file.width, desktop_width) << name;
+    ASSERT_EQ(file.height, desktop_height) << name;
+    int differing = 0;
+    for (int y = 0; y < file.height; ++y) {
+      for (int x = 0; x < file.width; ++x) {
+        Rgb expected = kBlack;
+        if (x < 1024 && y < 768) {
+          if (c.window_width == 1024) {
+            expected = PixelAt(shown, x, y);
+          } else {
+            // The square's own colour, away from the edges where scaling blends neighbours.
+            if (x % 16 < 3 || x % 16 > 12 || y % 16 < 3 || y % 16 > 12) continue;
+            expected = Rgb{x / 16 * 4 % 256, y / 16 * 5 % 256, (x / 16 + y / 16) * 3 % 256};
+          }
+        }
+        if (PixelAt(file, x, y) != expected && ++differing <= 3) {
+          ADD_FAILURE() << name << ": at (" << x << ", " << y << ") " << PixelAt(file, x, y)
+                        << ", not " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << name;
+  }
+  std::filesystem::remove(path);
+  CloseDisplay();
 }
 
 // Beyond the buffer's edge a grab is black and opaque.

@@ -13,10 +13,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/grab.h"
 #include "platform/pacer.h"
+#include "platform/sdl/back_buffer_reader.h"
 #include "platform/sdl/gl_renderer.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/vorbis_decoder.h"
@@ -165,6 +168,8 @@ class SdlBackend final : public Backend {
   }
   void DestroyTexture(TextureId texture) override { renderer_.DestroyTexture(texture); }
   Rgba8Image ReadBackBuffer(int x, int y, int width, int height) override;
+  std::shared_ptr<Grab> GrabBackBuffer(int x, int y, int width, int height) override;
+  void CollectGrabs() override { reader_.CollectAll(); }
 
   void PumpEvents(InputSink& sink) override;
   void WarpPointer(float pixel_x, float pixel_y) override;
@@ -217,6 +222,7 @@ class SdlBackend final : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   sdl::GlRenderer renderer_;
+  sdl::BackBufferReader reader_;
   sdl::PadPorts pads_;
   FramePacer pacer_;
   // Runs a little above the rate while vsync paces, so that it never waits
@@ -296,6 +302,7 @@ bool SdlBackend::CreateWindowAndContext(int width, int height, std::string& erro
     return false;
   }
   renderer_.Init();
+  reader_.Init();
   GLint viewport_limit[2] = {0, 0};
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport_limit);
   largest_drawable_ = {viewport_limit[0], viewport_limit[1]};
@@ -452,6 +459,8 @@ void SdlBackend::Present(int sync) {
     if (sync != 0) pacer_.Wait();
     return;
   }
+  // A grab of the frame before is in by now: the GPU is done with it.
+  reader_.CollectEarlier();
   // Rendered before any wait, so the swap only shows the frame.
   renderer_.FinishFrame();
   glFlush();
@@ -467,12 +476,18 @@ void SdlBackend::Present(int sync) {
     pacer_.Wait();
   }
   SDL_GL_SwapWindow(window_);
+  reader_.FrameShown();
   pump_gate_.FrameShown();
 }
 
 Rgba8Image SdlBackend::ReadBackBuffer(int x, int y, int width, int height) {
-  if (open_) return renderer_.ReadBack(x, y, width, height);
-  return OpaqueBlack(width, height);
+  return GrabBackBuffer(x, y, width, height)->Pixels();
+}
+
+std::shared_ptr<Grab> SdlBackend::GrabBackBuffer(int x, int y, int width, int height) {
+  if (!open_ || !renderer_.ready()) return std::make_shared<Grab>(OpaqueBlack(width, height));
+  renderer_.Flush();
+  return reader_.Read(x, y, width, height, renderer_.Shown());
 }
 
 // Asking the display server for events costs a round trip: once a frame,
@@ -617,6 +632,7 @@ void SdlBackend::Shutdown() {
   pads_.CloseAll();
   if (context_ != nullptr) {
     SDL_GL_MakeCurrent(window_, context_);
+    reader_.Shutdown();
     renderer_.Shutdown();
     SDL_GL_DeleteContext(context_);
     context_ = nullptr;
