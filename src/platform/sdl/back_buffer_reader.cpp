@@ -2,11 +2,11 @@
 // object, brought in a frame later.
 #include "platform/sdl/back_buffer_reader.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+
+#include "platform/sdl/gl_calls.h"
 
 namespace platform::sdl {
 
@@ -18,10 +18,7 @@ int Source(int at, int size, int box_size) {
   return std::min(box_size - 1, static_cast<int>((at + 0.5) * box_size / size));
 }
 
-template <typename Function>
-void Load(Function& function, const char* name) {
-  function = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
-}
+using gl::Load;
 
 // Pixel buffer objects are GL 2.1's.
 bool HasPixelBuffers() {

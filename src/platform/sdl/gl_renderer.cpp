@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/font.h"
+#include "platform/sdl/gl_calls.h"
 #include "platform/image.h"
 
 namespace platform::sdl {
@@ -100,10 +101,7 @@ float SampleMode(int flags) {
   return (flags & IMAGE_MIPMAPPED) != 0 ? kSampleMipmapped : kSampleFiltered;
 }
 
-template <typename Function>
-void Load(Function& function, const char* name) {
-  function = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
-}
+using gl::Load;
 
 GLuint Compile(const GlRenderer::ProgramCalls& gl, GLenum kind, const char* source) {
   const GLuint shader = gl.create_shader(kind);
