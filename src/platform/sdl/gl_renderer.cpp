@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/font.h"
+#include "platform/sdl/gl_calls.h"
 #include "platform/image.h"
 
 namespace platform::sdl {
@@ -90,10 +90,7 @@ float SquaredLength(const Point& from, const Point& to) {
   return Squared(to.x - from.x) + Squared(to.y - from.y);
 }
 
-template <typename Function>
-void Load(Function& function, const char* name) {
-  function = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
-}
+using gl::Load;
 
 GLuint Compile(const GlRenderer::ProgramCalls& gl, GLenum kind, const char* source) {
   const GLuint shader = gl.create_shader(kind);
@@ -246,7 +243,8 @@ void GlRenderer::SetTarget(int display_width, int display_height, int drawable_w
 }
 
 void GlRenderer::Draw(const DrawCall& call) {
-  if (!ready_ || display_width_ <= 0 || display_height_ <= 0) return;
+  // A window too small to show a pixel of the display shows nothing.
+  if (!ready_ || display_width_ <= 0 || display_height_ <= 0 || Empty(box_)) return;
   const PixelRect clip = ViewportPixels(call.state, display_width_, display_height_);
   if (Empty(clip)) return;
   switch (call.op) {
@@ -559,66 +557,6 @@ GlRenderer::TexCoords GlRenderer::Coords(const Picture& picture, float x0, float
                                          float y1) {
   return {(picture.left + x0) / picture.texture_width, (picture.top + y0) / picture.texture_height,
           (picture.left + x1) / picture.texture_width, (picture.top + y1) / picture.texture_height};
-}
-
-Rgba8Image GlRenderer::ReadBack(int x, int y, int width, int height) {
-  Rgba8Image out = OpaqueBlack(width, height);
-  if (!ready_ || out.pixels.empty()) return out;
-  Flush();
-  // The part of the rectangle inside the display.
-  const int left = std::max(x, 0);
-  const int top = std::max(y, 0);
-  const int right = std::min(x + out.width, display_width_);
-  const int bottom = std::min(y + out.height, display_height_);
-  if (right <= left || bottom <= top) return out;
-  auto target = [&](int display_x, int display_y) {
-    return out.pixels.data() +
-           ((static_cast<std::size_t>(display_y - y) * out.width) + (display_x - x)) * 4;
-  };
-  if (box_.width == display_width_ && box_.height == display_height_) {
-    const int inside_width = right - left;
-    const std::vector<std::uint8_t> rows =
-        ReadDrawable(PixelRect{box_.x + left, box_.y + top, inside_width, bottom - top});
-    const std::size_t row_bytes = static_cast<std::size_t>(inside_width) * 4;
-    for (int row = top; row < bottom; ++row) {
-      std::memcpy(target(left, row), rows.data() + (row - top) * row_bytes, row_bytes);
-    }
-  } else {
-    // Shown scaled: each display pixel reads the drawable's pixel under its centre.
-    const std::vector<std::uint8_t> rows = ReadDrawable(box_);
-    auto source = [](int at, int size, int box_size) {
-      return std::min(box_size - 1, static_cast<int>((at + 0.5) * box_size / size));
-    };
-    for (int row = top; row < bottom; ++row) {
-      const int from_row = source(row, display_height_, box_.height);
-      for (int column = left; column < right; ++column) {
-        const int from_column = source(column, display_width_, box_.width);
-        std::memcpy(target(column, row),
-                    rows.data() + (static_cast<std::size_t>(from_row) * box_.width + from_column) * 4,
-                    4);
-      }
-    }
-  }
-  for (int row = top; row < bottom; ++row) {
-    std::uint8_t* line = target(left, row);
-    for (int i = 3; i < (right - left) * 4; i += 4) line[i] = 255;
-  }
-  return out;
-}
-
-// Rows from the top, of an area in drawable pixels from the top-left corner.
-std::vector<std::uint8_t> GlRenderer::ReadDrawable(const PixelRect& area) const {
-  const std::size_t row_bytes = static_cast<std::size_t>(area.width) * 4;
-  std::vector<std::uint8_t> bottom_up(row_bytes * area.height);
-  glReadBuffer(GL_BACK);
-  glReadPixels(area.x, drawable_height_ - area.y - area.height, area.width, area.height, GL_RGBA,
-               GL_UNSIGNED_BYTE, bottom_up.data());
-  std::vector<std::uint8_t> rows(bottom_up.size());
-  for (int row = 0; row < area.height; ++row) {
-    std::memcpy(rows.data() + row * row_bytes,
-                bottom_up.data() + (area.height - 1 - row) * row_bytes, row_bytes);
-  }
-  return rows;
 }
 
 void GlRenderer::BuildFontAtlas() {

@@ -16,6 +16,7 @@
 #include "../atlas.h"
 #include "../backend.h"
 #include "../geometry.h"
+#include "back_buffer_reader.h"
 
 namespace platform::sdl {
 
@@ -43,9 +44,8 @@ class GlRenderer {
   TextureId CreateTexture(const Rgba8Image& image, int flags);
   void DestroyTexture(TextureId texture);
 
-  // Display pixels from the top-left corner; black and opaque beyond the edge.
-  // Of a display shown scaled, the pixels shown nearest each one.
-  Rgba8Image ReadBack(int x, int y, int width, int height);
+  // Where the display is shown in the drawable, for reading it back.
+  ShownDisplay Shown() const { return {display_width_, display_height_, drawable_height_, box_}; }
 
   // The GL 2.0 calls for the program, looked up at Init.
   struct ProgramCalls {
@@ -131,7 +131,6 @@ class GlRenderer {
   void LeaveUntextured();
   void ApplyClip(const PixelRect& clip);
   void ClearToBlack(const PixelRect& area);  // in drawable pixels
-  std::vector<std::uint8_t> ReadDrawable(const PixelRect& area) const;
   void BuildFontAtlas();
 
   std::vector<Vertex> vertices_;
