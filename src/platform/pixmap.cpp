@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "backend.h"
+#include "core_state.h"
 #include "image.h"
 #include "platform.h"
 #include "png_codec.h"
@@ -240,8 +241,20 @@ Saver& Saves() {
 
 }  // namespace
 
-void WaitForSaves() { Saves().Wait(); }
-bool FinishSaves() { return Saves().Finish(); }
+// Grabs still on their way hold saves back: they are brought in first.
+void CollectGrabs() {
+  if (HasBackend()) CurrentBackend().CollectGrabs();
+}
+
+void WaitForSaves() {
+  CollectGrabs();
+  Saves().Wait();
+}
+bool FinishSaves() {
+  CollectGrabs();
+  return Saves().Finish();
+}
+void WaitForPicturesBeingWritten() { Saves().Wait(); }
 
 Rgba8Image OpaqueBlack(int width, int height) {
   Rgba8Image black;
@@ -256,7 +269,7 @@ Rgba8Image OpaqueBlack(int width, int height) {
 
 PixmapRef GrabPixmap(int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
-  return std::make_shared<TPixmap>(platform::CurrentBackend().ReadBackBuffer(x, y, width, height));
+  return std::make_shared<TPixmap>(platform::CurrentBackend().GrabBackBuffer(x, y, width, height));
 }
 
 // What can be known at once is answered at once: a missing or read-only
@@ -267,9 +280,12 @@ int SavePng(const PixmapRef& pixmap, const std::string& path, int compression) {
   struct stat in_the_way {};
   if (lstat(path.c_str(), &in_the_way) == 0 && S_ISDIR(in_the_way.st_mode)) return 0;
   if (!platform::TakesNewFiles(platform::FolderOf(path))) return 0;
-  platform::Saves().Add({pixmap, compression, path});
+  // Queued once the grab's pixels are in, so the writer never waits on the drawing thread.
+  pixmap->grab().WhenDelivered([save = platform::Save{pixmap, compression, path}]() mutable {
+    platform::Saves().Add(std::move(save));
+  });
   return 1;
 }
 
-int PixmapWidth(const PixmapRef& pixmap) { return pixmap ? pixmap->pixels().width : 0; }
-int PixmapHeight(const PixmapRef& pixmap) { return pixmap ? pixmap->pixels().height : 0; }
+int PixmapWidth(const PixmapRef& pixmap) { return pixmap ? pixmap->width() : 0; }
+int PixmapHeight(const PixmapRef& pixmap) { return pixmap ? pixmap->height() : 0; }

@@ -11,4 +11,9 @@ void WaitForSaves();
 // The same; false when a picture failed to be written since the last call.
 bool FinishSaves();
 
+// Waits only for the pictures already handed to the saving thread, leaving
+// grabs still out where they are: for when the display, and with it the
+// drawing thread's GL, is gone.
+void WaitForPicturesBeingWritten();
+
 }  // namespace platform

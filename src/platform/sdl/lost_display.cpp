@@ -14,13 +14,13 @@ namespace {
 // Xlib calls this from inside whichever call found the connection broken
 // (a swap, an event pump), and the display is of no more use. Nothing is
 // torn down on top of that half-done call: neither the window, the GL
-// context nor the objects destroyed at exit. Only the screenshot in progress
-// is let finish.
+// context nor the objects destroyed at exit, and no GL is called. Only the
+// screenshot already being written is let finish.
 int EndOnLostDisplay(Display* display) {
   std::fprintf(stderr, "tumblex: lost the display: the X server at %s went away\n",
                DisplayString(display));
   std::fflush(stderr);
-  WaitForSaves();
+  WaitForPicturesBeingWritten();
   _exit(1);
 }
 
