@@ -19,8 +19,10 @@ struct AudioState {
   std::uint64_t backend_generation = 0;
 };
 
+// Never destroyed: the device's thread may still be mixing while the
+// program ends, whichever way it ends.
 AudioState& State() {
-  static AudioState state;
+  static AudioState& state = *new AudioState;
   return state;
 }
 

@@ -41,6 +41,9 @@ DisplayState& State() {
 bool TryOpen(int width, int height, int depth, int hertz, std::string& error) {
   Backend& backend = CurrentBackend();
   backend.SetTitle(WindowTitle());
+  // Before the window shows: what is pressed from then on is the new
+  // display's, even while the backend is still setting it up.
+  FlushKeysAndMouse();
   if (!backend.OpenDisplay(width, height, depth, hertz, error)) return false;
   DisplayState& state = State();
   state.width = width;
@@ -52,7 +55,6 @@ bool TryOpen(int width, int height, int depth, int hertz, std::string& error) {
     state.window_height = height;
   }
   ResetMappingToDisplay(width, height);
-  FlushKeysAndMouse();
   return true;
 }
 

@@ -140,9 +140,10 @@ int ImagesCollideTransformed(const ImageRef& image1, float x1, float y1, int fra
                              float rotation2, float scale_x2, float scale_y2);
 // A rectangle of the back buffer in display pixels; black beyond its edge.
 PixmapRef GrabPixmap(int x, int y, int width, int height);
-// Writes a new file beside path and renames it into place, in the background
-// (see pixmap.h). Returns 1 when the new file is made; a later failure to
-// write it leaves nothing behind.
+// Writes a file beside path and renames it into place, in the background
+// (see pixmap.h); a newer picture for the same path replaces one not yet in
+// place. Returns 1 when the folder takes new files; a later failure to write
+// leaves nothing behind.
 int SavePng(const PixmapRef& pixmap, const std::string& path, int compression);
 int PixmapWidth(const PixmapRef& pixmap);
 int PixmapHeight(const PixmapRef& pixmap);

@@ -1,7 +1,10 @@
 // input_test.cpp -- polled keys, mouse, pointer, joystick and window events.
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/test_backend.h"
 
@@ -137,6 +140,53 @@ INSTANTIATE_TEST_SUITE_P(
         FlushCase{"OpenDisplay",
                   [](platform::HeadlessBackend&) { OpenDisplay(1920, 1080, 32, 60, 0); }}),
     [](const ::testing::TestParamInfo<FlushCase>& param_info) { return param_info.param.name; });
+
+// A backend that, once it has shown the window, still has work to do before
+// OpenDisplay returns (the focus to wait for, the swaps to time), while the
+// player presses keys and buttons on the window that has appeared.
+class PressedAsTheWindowShowsBackend : public platform::HeadlessBackend {
+ public:
+  bool OpenDisplay(int width, int height, int depth, int hertz, std::string& error) override {
+    if (!HeadlessBackend::OpenDisplay(width, height, depth, hertz, error)) return false;
+    QueueKeyPress(key);
+    QueueMouseClick(MOUSE_LEFT);
+    return true;
+  }
+  int key = 0;
+};
+
+struct ShowingCase {
+  std::string name;
+  int key;
+  std::vector<int> depths;  // the displays opened, in order; the presses count in the last
+};
+
+void PrintTo(const ShowingCase& showing, std::ostream* out) { *out << showing.name; }
+
+class ShowingTest : public HeadlessTest, public ::testing::WithParamInterface<ShowingCase> {};
+
+TEST_P(ShowingTest, PressesMadeAsTheWindowShowsCount) {
+  auto& shown = Install(std::make_unique<PressedAsTheWindowShowsBackend>());
+  shown.key = GetParam().key;
+  const std::vector<int>& depths = GetParam().depths;
+  for (std::size_t i = 0; i < depths.size(); ++i) {
+    if (i > 0) {  // read by the frame that asks for the switch
+      KeyPressCount(shown.key);
+      MousePressCount(MOUSE_LEFT);
+    }
+    const bool window = depths[i] == 0;
+    ASSERT_EQ(OpenDisplay(window ? 1024 : 1920, window ? 768 : 1080, depths[i], 60, 0), 1);
+  }
+  EXPECT_EQ(KeyPressCount(shown.key), 1);
+  EXPECT_EQ(MousePressCount(MOUSE_LEFT), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opens, ShowingTest,
+    ::testing::Values(ShowingCase{"EscapeAtTheFirstWindow", KEY_ESCAPE, {0}},
+                      ShowingCase{"F11DuringTheSwitchToFullScreen", KEY_F11, {0, 32}},
+                      ShowingCase{"F11DuringTheSwitchBackToTheWindow", KEY_F11, {0, 32, 0}}),
+    [](const ::testing::TestParamInfo<ShowingCase>& param_info) { return param_info.param.name; });
 
 TEST_F(InputTest, WindowInactiveFollowsTheFocus) {
   OpenWindow();

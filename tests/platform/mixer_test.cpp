@@ -5,18 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "platform/vorbis_decoder.h"
+
+// The leak checker's, in the builds that have one.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 namespace platform {
 namespace {
@@ -526,6 +533,57 @@ TEST_F(ChannelTest, ANewBackendStartsSilent) {
   UseBackend(std::make_unique<AudioDeviceBackend>());
   Play(beep_, 1.0f, 0.0f);
   EXPECT_EQ(AudioMixer().playing(), 1u);
+}
+
+// The leak check at exit waits on a lock that a report from another thread
+// holds; checked now, it is not made again at exit.
+void CheckForLeaksNow() {
+  if (__lsan_do_leak_check != nullptr) __lsan_do_leak_check();
+}
+
+// How often the device's thread below has mixed.
+std::atomic<int>& DeviceMixes() {
+  static std::atomic<int> mixes{0};
+  return mixes;
+}
+
+// Lets the device's thread mix twice more, as it may while a program ends.
+void LetTheDeviceMixOn() {
+  const int mixed = DeviceMixes().load();
+  if (mixed == 0) return;  // no such thread in this process
+  for (int step = 0; step < 1000 && DeviceMixes().load() < mixed + 2; ++step) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Registered before the audio state is first made (in SetUp), so at exit it
+// runs after anything of that state would have been destroyed.
+class ProgramEndTest : public ChannelTest {
+ protected:
+  ProgramEndTest() { std::atexit(LetTheDeviceMixOn); }
+};
+
+// The device's thread is not told when the program ends by a path the
+// backend does not see (the X library's exit on a lost display, a library's
+// own exit): it mixes on while the program's objects are destroyed.
+TEST_F(ProgramEndTest, TheDeviceMixesOnWhileTheProgramEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CheckForLeaksNow();
+        for (int i = 0; i < 4; ++i) Play(beep_, 0.5f, 0.0f);
+        AudioMixer().Start(std::make_shared<SampleBuffer>(2 * 44100 * 60, 0.1f), 0.5f, 0.0f);
+        std::thread device([] {
+          for (;;) {
+            Mixed(64);
+            ++DeviceMixes();
+          }
+        });
+        device.detach();
+        while (DeviceMixes().load() == 0) std::this_thread::yield();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(NoAudioDeviceTest, ChannelsStartWithoutKeepingAnything) {

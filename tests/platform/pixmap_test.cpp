@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -247,6 +248,83 @@ TEST_F(PixmapTest, TheCallingThreadNeitherWritesNorPlacesTheFile) {
 }
 #endif
 
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"),
+                                                fs::directory_iterator()));
+}
+
+// Every press saves to the same path, so only the newest picture not yet
+// written is worth keeping: however fast the presses come, no more pictures,
+// open files or files beside the path are held than one picture being
+// written and one waiting need, and the newest is what lands.
+TEST_F(PixmapTest, AStormOfSavesToOnePathHoldsOnlyWhatTheNewestNeeds) {
+  const fs::path path = folder_ / "shot.png";
+  const platform::Rgba8Image noise = Noise(512, 512);
+  const std::size_t descriptors_before = OpenDescriptors();
+  // A large picture first, so that a queue would fill up behind it.
+  ASSERT_EQ(SavePng(std::make_shared<TPixmap>(Noise(2048, 2048)), path.string(), 0), 1);
+  platform::Rgba8Image newest;
+  std::vector<std::weak_ptr<TPixmap>> taken;
+  std::size_t most_pictures = 0;
+  std::size_t most_descriptors = 0;
+  std::size_t most_files_beside = 0;
+  for (int press = 0; press < 60; ++press) {
+    newest = noise;
+    newest.pixels[0] = static_cast<std::uint8_t>(press);
+    const PixmapRef pixmap = std::make_shared<TPixmap>(newest);
+    ASSERT_EQ(SavePng(pixmap, path.string(), 0), 1);
+    taken.push_back(pixmap);
+    const auto held = [&pixmap](const std::weak_ptr<TPixmap>& p) {
+      return !p.expired() && p.lock() != pixmap;
+    };
+    most_pictures = std::max<std::size_t>(most_pictures,
+                                          std::count_if(taken.begin(), taken.end(), held));
+    most_descriptors = std::max(most_descriptors, OpenDescriptors());
+    most_files_beside = std::max(most_files_beside, Leftovers({"shot.png"}).size());
+  }
+  EXPECT_LE(most_pictures, 1u) << "earlier presses' pictures still held";
+  EXPECT_LE(most_descriptors, descriptors_before + 1);
+  EXPECT_LE(most_files_beside, 1u);
+  EXPECT_TRUE(platform::FinishSaves());
+  EXPECT_EQ(FileBytes(path), EncodedHere(newest, 0, folder_ / "here.png"));
+  EXPECT_TRUE(Leftovers({"shot.png"}).empty());
+}
+
+// A program killed while it writes a picture leaves at most the file it was
+// writing through, and the next program's save to that path takes it up.
+TEST_F(PixmapTest, ASaveCutShortByAKillIsTakenUpByTheNextSave) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The dying copy of this test is a child of this one.
+  const auto shared_folder = [](pid_t parent) {
+    return fs::path(testing::TempDir()) / ("tumblex-killed-" + std::to_string(parent));
+  };
+  EXPECT_EXIT(
+      {
+        fs::remove_all(folder_);  // the copy's own, unused
+        folder_ = shared_folder(getppid());
+        fs::create_directory(folder_);
+        const fs::path path = folder_ / "shot.png";
+        ASSERT_EQ(SavePng(std::make_shared<TPixmap>(Noise(2048, 2048)), path.string(), 0), 1);
+        for (;;) {  // killed once the picture is partly written
+          for (const std::string& name : Leftovers({"shot.png"})) {
+            std::error_code error;
+            if (fs::file_size(folder_ / name, error) > 0) raise(SIGKILL);
+          }
+        }
+      },
+      testing::KilledBySignal(SIGKILL), "");
+  fs::remove_all(folder_);
+  folder_ = shared_folder(getpid());  // removed by TearDown
+  ASSERT_TRUE(fs::is_directory(folder_));
+  ASSERT_EQ(Leftovers({}).size(), 1u) << "the kill did not come while the picture was written";
+  const platform::Rgba8Image small = Noise(8, 8);
+  const fs::path path = folder_ / "shot.png";
+  ASSERT_EQ(SavePng(std::make_shared<TPixmap>(small), path.string(), 0), 1);
+  EXPECT_TRUE(platform::FinishSaves());
+  EXPECT_EQ(FileBytes(path), EncodedHere(small, 0, folder_ / "here.png"));
+  EXPECT_TRUE(Leftovers({"shot.png"}).empty());
+}
+
 // Not even an exit on the next line cuts a picture short.
 TEST_F(PixmapTest, TheProgramsEndWaitsForThePictureToBeWritten) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -258,6 +336,7 @@ TEST_F(PixmapTest, TheProgramsEndWaitsForThePictureToBeWritten) {
   const fs::path path = path_for(getpid());
   EXPECT_EXIT(
       {
+        fs::remove_all(folder_);  // the copy's own, unused
         SavePng(std::make_shared<TPixmap>(picture), path_for(getppid()).string(), 0);
         std::exit(0);
       },

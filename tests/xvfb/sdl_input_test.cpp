@@ -3,6 +3,8 @@
 // pads (SDL's virtual joysticks) with hot-plugging, and the pointer warp.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "xvfb/sdl_test_support.h"
@@ -254,6 +256,74 @@ TEST_F(SdlInput, PadsHotPlugOnTheFirstFreePort) {
     EXPECT_EQ(JoystickDown(0, 1), 0) << pad.name << " after unplugging";
     EXPECT_FLOAT_EQ(JoystickY(0), 0.0f) << pad.name << " after unplugging";
   }
+}
+
+// Presses a key through the X server the first time the window gains the
+// focus while it is alive: while OpenDisplay still sets the display up.
+class KeyOnFocus {
+ public:
+  explicit KeyOnFocus(const std::string& key) : command_("xdotool key " + key) {
+    SDL_AddEventWatch(&KeyOnFocus::Watch, this);
+  }
+  ~KeyOnFocus() { SDL_DelEventWatch(&KeyOnFocus::Watch, this); }
+  KeyOnFocus(const KeyOnFocus&) = delete;
+  KeyOnFocus& operator=(const KeyOnFocus&) = delete;
+  bool pressed() const { return pressed_; }
+
+ private:
+  static int Watch(void* self, SDL_Event* event) {
+    auto& watch = *static_cast<KeyOnFocus*>(self);
+    if (!watch.pressed_ && event->type == SDL_WINDOWEVENT &&
+        event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+      watch.pressed_ = std::system(watch.command_.c_str()) == 0;
+    }
+    return 1;
+  }
+
+  std::string command_;
+  bool pressed_ = false;
+};
+
+// A key pressed as the window appears, or while F11 switches the display,
+// counts once the display is open.
+TEST(SdlShowing, KeysPressedAsTheWindowShowsCount) {
+  SKIP_WITHOUT_DISPLAY();
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  struct ShowCase {
+    const char* name;
+    int depth_before;  // -1: no display open before
+    int depth;
+    const char* key;
+    int code;
+  };
+  const std::vector<ShowCase> cases = {
+      {"the first window", -1, 0, "Escape", KEY_ESCAPE},
+      {"the switch to full screen", 0, 32, "F11", KEY_F11},
+      {"the switch back to the window", 32, 0, "F11", KEY_F11},
+  };
+  const auto open = [](int depth) {
+    return depth == 0 ? OpenDisplay(400, 300, 0, 60, 0)
+                      : OpenDisplay(DesktopWidth(), DesktopHeight(), 32, 60, 0);
+  };
+  for (const ShowCase& c : cases) {
+    CloseDisplay();
+    if (c.depth_before >= 0) {
+      ASSERT_EQ(open(c.depth_before), 1) << c.name;
+    }
+    Flip(0);
+    ClearKeys();
+    KeyOnFocus key(c.key);
+    ASSERT_EQ(open(c.depth), 1) << c.name;
+    int presses = 0;
+    for (int frame = 0; frame < 500 && (presses == 0 || !key.pressed()); ++frame) {
+      Delay(10);
+      Flip(0);
+      presses += KeyPressCount(c.code);
+    }
+    ASSERT_TRUE(key.pressed()) << c.name << ": the window never gained the focus";
+    EXPECT_EQ(presses, 1) << c.name;
+  }
+  CloseDisplay();
 }
 
 }  // namespace

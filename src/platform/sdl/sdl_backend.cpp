@@ -21,6 +21,7 @@
 #include "platform/pacer.h"
 #include "platform/sdl/back_buffer_reader.h"
 #include "platform/sdl/gl_renderer.h"
+#include "platform/sdl/lost_display.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/vorbis_decoder.h"
 
@@ -655,6 +656,8 @@ std::unique_ptr<Backend> MakeSdlBackend() {
     SDL_Quit();
     std::exit(1);
   }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string(driver) == "x11") sdl::EndProgramWhenTheDisplayIsLost();
   // Without pad support the game still runs, on mouse and keyboard.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
   return std::make_unique<SdlBackend>();

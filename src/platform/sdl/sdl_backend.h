@@ -10,7 +10,8 @@ namespace platform {
 
 // Starts SDL's video, events, game controller and audio parts. Without an
 // X server it prints one line naming the reason and ends the program with
-// exit code 1; without an audio device sound is silent.
+// exit code 1, and so does an X server that goes away later; without an
+// audio device sound is silent.
 std::unique_ptr<Backend> MakeSdlBackend();
 
 }  // namespace platform
