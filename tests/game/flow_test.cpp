@@ -25,6 +25,7 @@
 #include "game/startup.h"
 #include "game_test_support.h"
 #include "platform/pixmap.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -898,9 +899,8 @@ class ScreenshotTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
-    char pattern[] = "/tmp/flow_screenshot_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_ = scratch_.path().string();
+    ASSERT_FALSE(folder_.empty());
     const char* old = std::getenv("TMPDIR");
     had_tmpdir_ = old != nullptr;
     if (had_tmpdir_) old_tmpdir_ = old;
@@ -910,9 +910,6 @@ class ScreenshotTest : public FlowTest {
   }
   void TearDown() override {
     platform::WaitForSaves();
-    std::remove((folder_ + "/tumblex.png").c_str());
-    std::remove((folder_ + "/planted.txt").c_str());
-    rmdir(folder_.c_str());
     if (had_tmpdir_) {
       setenv("TMPDIR", old_tmpdir_.c_str(), 1);
     } else {
@@ -936,6 +933,7 @@ class ScreenshotTest : public FlowTest {
     return {be32(16), be32(20)};
   }
 
+  test_support::ScratchFolder scratch_{"tumblex-flow"};
   std::string folder_;
   std::string old_tmpdir_;
   bool had_tmpdir_ = false;

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/image.h"
 #include "platform/png_codec.h"
 #include "platform/test_backend.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -36,11 +38,9 @@ class PixmapTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    std::string pattern = (fs::path(testing::TempDir()) / "tumblex-pixmap-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = scratch_.path();
+    ASSERT_FALSE(folder_.empty());
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   // A 3 by 2 back buffer of distinct colours.
   void SetBackBuffer(std::uint8_t alpha = 255) {
@@ -65,6 +65,7 @@ class PixmapTest : public HeadlessTest {
     return names;
   }
 
+  test_support::ScratchFolder scratch_{"tumblex-pixmap"};
   fs::path folder_;
 };
 
@@ -247,24 +248,32 @@ TEST_F(PixmapTest, TheCallingThreadNeitherWritesNorPlacesTheFile) {
 }
 #endif
 
+// The dying copy of a death test runs the test again from its start, in a
+// child process: it finds the parent's folder in the environment, and this
+// fixture makes nothing of its own there.
+class PixmapExitTest : public HeadlessTest {};
+
+constexpr const char* kExitFolderVariable = "TUMBLEX_TEST_EXIT_FOLDER";
+
 // Not even an exit on the next line cuts a picture short.
-TEST_F(PixmapTest, TheProgramsEndWaitsForThePictureToBeWritten) {
+TEST_F(PixmapExitTest, TheProgramsEndWaitsForThePictureToBeWritten) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::optional<test_support::ScratchFolder> own;
+  if (std::getenv(kExitFolderVariable) == nullptr) {
+    own.emplace("tumblex-exit");
+    ASSERT_FALSE(own->path().empty());
+    setenv(kExitFolderVariable, own->path().c_str(), 1);
+  }
+  const fs::path folder = std::getenv(kExitFolderVariable);
   const platform::Rgba8Image picture = Noise(640, 480);
-  // The dying copy of this test is a child of this one.
-  const auto path_for = [](pid_t parent) {
-    return fs::path(testing::TempDir()) / ("tumblex-exit-" + std::to_string(parent) + ".png");
-  };
-  const fs::path path = path_for(getpid());
   EXPECT_EXIT(
       {
-        SavePng(std::make_shared<TPixmap>(picture), path_for(getppid()).string(), 0);
+        SavePng(std::make_shared<TPixmap>(picture), (folder / "shot.png").string(), 0);
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
-  const std::vector<char> written = FileBytes(path);
-  fs::remove(path);
-  EXPECT_EQ(written, EncodedHere(picture, 0, folder_ / "here.png"));
+  unsetenv(kExitFolderVariable);
+  EXPECT_EQ(FileBytes(folder / "shot.png"), EncodedHere(picture, 0, folder / "here.png"));
 }
 
 }  // namespace

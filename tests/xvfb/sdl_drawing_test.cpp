@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "embedded_files.h"
+#include "scratch_folder.h"
 #include "xvfb/sdl_test_support.h"
 
 namespace xvfb_test {
@@ -53,11 +54,8 @@ ImageRef MakeImage(int width, int height, int flags, Paint paint) {
       at[3] = 255;
     }
   }
-  static int counter = 0;
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("tumblex_xvfb_" + std::to_string(getpid()) + "_" +
-                             std::to_string(++counter) + ".png"))
-                               .string();
+  const test_support::ScratchFolder folder("tumblex-xvfb");
+  const std::string path = (folder / "picture.png").string();
   EXPECT_EQ(SavePng(std::make_shared<TPixmap>(pixels), path, 6), 1);
   ImageRef image = LoadImage(path, flags);
   std::filesystem::remove(path);
@@ -795,9 +793,8 @@ TEST_F(SdlDrawing, GrabbedPixmapSurvivesASaveAndLoad) {
   EXPECT_EQ(PixelAt(grabbed->pixels(), 8, 16), (Rgb{200, 100, 50}));
   EXPECT_EQ(PixelAt(grabbed->pixels(), 40, 16), (Rgb{20, 40, 60}));
 
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("tumblex_grab_" + std::to_string(getpid()) + ".png"))
-                               .string();
+  const test_support::ScratchFolder folder("tumblex-grab");
+  const std::string path = (folder / "grab.png").string();
   ASSERT_EQ(SavePng(grabbed, path, 0), 1);
   const ImageRef loaded = LoadImage(path, 0);
   std::filesystem::remove(path);
