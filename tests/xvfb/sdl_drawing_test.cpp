@@ -519,7 +519,8 @@ struct ResizeCase {
 // pointer reads through the same rectangle, both ways.
 TEST(SdlResizedWindow, KeepsTheDisplayLetterboxedAndThePointerMappedThroughIt) {
   SKIP_WITHOUT_DISPLAY();
-  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+      << "xdotool is missing (tools/ensure-packages test installs it)";
   const std::vector<ResizeCase> cases = {
       {800, 500, 66, 0, 667, 500},
       {800, 900, 0, 150, 800, 600},
