@@ -131,10 +131,12 @@ if [[ $variant != pad ]]; then
   [[ "$banner" != "G A M E   O V E R   --   C L I C K   M O U S E" ]] ||
     fail "the blocks had all fallen when the game over was first seen"
   click
-  look || fail "could not grab the window"
-  [[ "$state" == "State: Game over, awaiting mouse click" ]] ||
-    fail "a click while the blocks were falling ended the game over"
-  [[ "$rocket_x" != - ]] && tumble+=" ($rocket_x, $rocket_y)"
+  # Read until the state line is whole (a falling block may hide a letter).
+  wait_for "the state line after a click while the blocks fell" 60 \
+    '[[ "$state" == "State: Fading out on Game Over" ]] || in_play &&
+       fail "a click while the blocks were falling ended the game over"
+     [[ "$rocket_x" != - ]] && tumble+=" ($rocket_x, $rocket_y)"
+     [[ "$state" == "State: Game over, awaiting mouse click" ]]'
   say "a click while the blocks fell did nothing: $state, banner \"$banner\""
   wait_for "the rocket tumbling away and the score line gone" 60 '[[ "$score" == - && "$rocket_x" == - ]]' \
     '[[ "$rocket_x" != - ]] && tumble+=" ($rocket_x, $rocket_y)"'
