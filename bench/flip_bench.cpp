@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../tests/xvfb/sdl_call_watch.h"
+#include "../tests/xvfb/sdl_real_backend.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -24,21 +25,9 @@ using call_watch::TheWatch;
 
 constexpr double kPeriodNs = 1e9 / 60.0;
 
-// The real backend, once for the program; false without an X server.
-bool StartBackend() {
-  static const bool started = [] {
-    if (std::getenv("DISPLAY") == nullptr) return false;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    platform::UseBackend(platform::MakeSdlBackend());
-    return true;
-  }();
-  return started;
-}
-
 // The window open and the schedule started; false (the run skipped) without one.
 bool OpenWindow(benchmark::State& state) {
-  if (!StartBackend() || OpenDisplay(1024, 768, 0, 60, 0) != 1) {
+  if (!xvfb_test::StartSdlBackend() || OpenDisplay(1024, 768, 0, 60, 0) != 1) {
     state.SkipWithError("no X server to open a window on (DISPLAY)");
     return false;
   }
@@ -64,32 +53,6 @@ double CpuSeconds() {
 
 long Count(char call) { return std::count(TheWatch().calls.begin(), TheWatch().calls.end(), call); }
 
-// A frame with enough blending that rendering it takes a few milliseconds.
-void DrawBusyFrame(int frame) {
-  Cls();
-  SetBlend(BLEND_ALPHA);
-  for (int i = 0; i < 100; ++i) {
-    SetColor((i * 37) % 256, (i * 91) % 256, 200);
-    SetAlpha(0.5f);
-    DrawRect(static_cast<float>((frame + i * 13) % 900), static_cast<float>((i * 29) % 700),
-             120.0f, 90.0f);
-  }
-  SetBlend(BLEND_SOLID);
-  SetAlpha(1.0f);
-}
-
-// The game's polls after a Flip: keys, mouse and pad, 24 in all.
-void PollLikeAFrame() {
-  for (int i = 0; i < 4; ++i) {
-    KeyPressCount(KEY_P);
-    KeyDown(KEY_MINUS);
-    MousePressCount(MOUSE_LEFT);
-    PointerX();
-    JoystickDown(0, 0);
-    AppTerminate();
-  }
-}
-
 // One paced frame an iteration, with the game's polls after it: frames a
 // second, a core's share, the distance of each frame from 16.667 ms after the
 // one before, the pacer's wake-up past its deadline, and pumps a frame.
@@ -106,7 +69,7 @@ void BM_PacedFrames(benchmark::State& state) {
     DrawRect(static_cast<float>(frame++ % 1000), 100.0f, 24.0f, 24.0f);
     Flip(1);
     returns.push_back(platform::MonotonicNanoseconds());
-    PollLikeAFrame();
+    xvfb_test::PollLikeAFrame();
   }
   TheWatch().on = false;
   const double seconds = static_cast<double>(platform::MonotonicNanoseconds() - start) / 1e9;
@@ -136,7 +99,7 @@ void BM_BusyFrames(benchmark::State& state) {
   int slept = 0;
   std::size_t frame_start = 0;
   for (auto _ : state) {
-    DrawBusyFrame(frame++);
+    xvfb_test::DrawBusyFrame(frame++);
     Flip(1);
     const std::string& calls = TheWatch().calls;
     const std::size_t swap = calls.find('w', frame_start);

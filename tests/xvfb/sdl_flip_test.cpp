@@ -15,32 +15,6 @@ namespace {
 
 using call_watch::TheWatch;
 
-// A frame with enough blending that rendering it takes a few milliseconds.
-void DrawBusyFrame(int frame) {
-  Cls();
-  SetBlend(BLEND_ALPHA);
-  for (int i = 0; i < 100; ++i) {
-    SetColor((i * 37) % 256, (i * 91) % 256, 200);
-    SetAlpha(0.5f);
-    DrawRect(static_cast<float>((frame + i * 13) % 900), static_cast<float>((i * 29) % 700),
-             120.0f, 90.0f);
-  }
-  SetBlend(BLEND_SOLID);
-  SetAlpha(1.0f);
-}
-
-// The game's frame: a Flip, then its polls of keys, mouse and pad.
-void PollLikeAFrame() {
-  for (int i = 0; i < 4; ++i) {
-    KeyPressCount(KEY_P);
-    KeyDown(KEY_MINUS);
-    MousePressCount(MOUSE_LEFT);
-    PointerX();
-    JoystickDown(0, 0);
-    AppTerminate();
-  }
-}
-
 long Pumps() { return std::count(TheWatch().calls.begin(), TheWatch().calls.end(), 'p'); }
 
 class SdlFlip : public ::testing::Test {
