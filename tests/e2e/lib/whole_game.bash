@@ -98,9 +98,9 @@ wait_for "the level end after F10" 40 \
   '(( rows == 0 )) && [[ "$state" == "State: Level complete, "* ]]'
 wait_for "\"State: Level complete, awaiting mouse click\" with the rocket gone above the top" 60 \
   '[[ "$state" == "State: Level complete, awaiting mouse click" && "$rocket_x" == - &&
-     "$banner" == "W E L L   D O N E   --   C L I C K   M O U S E" ]]' \
+     "$banner" == "W E L L   D O N E   --   C L I C K   M O U S E" ]] && (( $(score_value) >= 0 ))' \
   '[[ "$state" == *launching* && "$rocket_y" != - ]] && launch+=" $rocket_y"'
-kept_score=$score
+kept_score=$score  # read whole: a spark over a digit reads as "?"
 say "F10: the wall cleared, the rocket lifted off (its y seen at:$launch), the banner asks for a click"
 
 if [[ $variant == pad ]]; then
