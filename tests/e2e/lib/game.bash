@@ -124,13 +124,17 @@ look() {
     falling <<<"$answer"
 }
 
+# Each WHAT is given the seconds it takes at a quarter of the game's frame
+# rate; it is waited for this many times as long, for the game at a few
+# frames a second on a machine loaded far past its cores.
+patience=4
 wait_for() {
-  local what=$1 until_time=$(($(date +%s) + $2)) condition=$3 step=${4:-:}
+  local what=$1 until_time=$(($(date +%s) + patience * $2)) condition=$3 step=${4:-:}
   while :; do
     alive
     eval "$step"
     look && eval "$condition" && return 0
-    (( $(date +%s) < until_time )) || fail "$what did not show within $2 s"
+    (( $(date +%s) < until_time )) || fail "$what did not show within $((patience * $2)) s"
   done
 }
 

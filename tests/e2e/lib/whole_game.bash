@@ -36,7 +36,7 @@ level_begins() {
       most=$(( want + seen_after / 9 ))
       [[ "$state" == "State: Playing" ]] && (( rows >= want && rows <= most )) && return 0
     fi
-    (( seen_after < 120 )) ||
+    (( seen_after < patience * 120 )) ||
       fail "the wall of level $number did not come to $want rows (to ${most:-$want} with timer rows)"
     look || :
   done
