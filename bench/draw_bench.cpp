@@ -1,9 +1,14 @@
 // draw_bench.cpp -- the cost of a frame of 2000 tinted, rotated, scaled
 // images and 2000 rects through the real backend's batching, and of the same
 // frame through SDL2's own renderer and, when built with it, SFML's sprites
-// and shapes and one SFML vertex array. Needs an X server (DISPLAY).
+// and shapes and one SFML vertex array. Every side draws warm-up frames
+// first and then a fixed number of timed ones; the CPU time is the whole
+// process's (the driver's rasteriser threads included). Needs an X server
+// (DISPLAY).
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <time.h>
 
 #if defined(TUMBLEX_HAVE_SFML)
 #include <SFML/Graphics.hpp>
@@ -27,6 +32,10 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kImages = 2000;
 constexpr int kRects = 2000;
+// A new window's first frames compile the driver's shader variants (up to
+// some 800 ms a frame); by the fourth they cost what every later one does.
+constexpr int kWarmUpFrames = 20;
+constexpr int kTimedFrames = 100;
 
 struct Sprite {
   float x, y, rotation, scale;
@@ -71,9 +80,19 @@ const Scene& TheScene(int64_t size) {
   return size == kTiny ? tiny : game_sized;
 }
 
+// glibc adjusts the sizes at which it maps blocks of their own and hands
+// free heap back to the system as the program runs, so the driver's
+// per-frame buffers could fault in fresh pages every frame in one run and
+// never in the next; fixed thresholds keep every run alike.
+void HoldHeapSteady() {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 // The real backend, once for the program; false without an X server.
 bool StartBackend() {
   static const bool started = [] {
+    HoldHeapSteady();
     if (std::getenv("DISPLAY") == nullptr) return false;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
@@ -105,6 +124,24 @@ void DrawBox(const Box& b) {
   DrawRect(b.x, b.y, b.width, b.height);
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The warm-up frames, then the timed ones; the drawing thread's own CPU
+// time beside the process's.
+template <typename DrawFrame>
+void TimeFrames(benchmark::State& state, DrawFrame draw_frame) {
+  for (int i = 0; i < kWarmUpFrames; ++i) draw_frame();
+  const double thread_before = ThreadCpuSeconds();
+  for (auto _ : state) draw_frame();
+  state.counters["main_thread_cpu_ms"] = benchmark::Counter(
+      (ThreadCpuSeconds() - thread_before) * 1e3, benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations() * (kImages + kRects));
+}
+
 // Images then rects (interleaved = false: two batches a frame), or each image
 // followed by a rect (a texture change at every draw: the worst case).
 void BM_Platform(benchmark::State& state) {
@@ -119,7 +156,7 @@ void BM_Platform(benchmark::State& state) {
   const ImageRef image = BlockImage();
   SetBlend(BLEND_ALPHA);
   SetAlpha(0.8f);
-  for (auto _ : state) {
+  TimeFrames(state, [&] {
     SetClearColor(20, 30, 40);
     Cls();
     SetHandle(0.0f, 0.0f);
@@ -137,8 +174,7 @@ void BM_Platform(benchmark::State& state) {
       for (const Box& b : scene.boxes) DrawBox(b);
     }
     Flip(0);
-  }
-  state.SetItemsProcessed(state.iterations() * (kImages + kRects));
+  });
   CloseDisplay();
 }
 
@@ -185,7 +221,7 @@ void BM_SdlRenderer(benchmark::State& state) {
     const SDL_FRect rect{b.x, b.y, b.width, b.height};
     SDL_RenderFillRectF(renderer, &rect);
   };
-  for (auto _ : state) {
+  TimeFrames(state, [&] {
     SDL_SetRenderDrawColor(renderer, 20, 30, 40, 255);
     SDL_RenderClear(renderer);
     if (interleaved) {
@@ -199,8 +235,7 @@ void BM_SdlRenderer(benchmark::State& state) {
     }
     SDL_RenderPresent(renderer);
     SDL_PumpEvents();
-  }
-  state.SetItemsProcessed(state.iterations() * (kImages + kRects));
+  });
   SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
@@ -310,7 +345,7 @@ void BM_Sfml(benchmark::State& state) {
   }
   const Scene& scene = TheScene(state.range(1));
   SfmlFrame frame;
-  for (auto _ : state) {
+  TimeFrames(state, [&] {
     frame.Clear();
     if (one_array) {
       for (int i = 0; i < kImages && interleaved; ++i) {
@@ -330,29 +365,35 @@ void BM_Sfml(benchmark::State& state) {
       for (const Box& b : scene.boxes) frame.DrawBox(b);
     }
     frame.Show();
-  }
-  state.SetItemsProcessed(state.iterations() * (kImages + kRects));
+  });
 }
 
 #endif  // TUMBLEX_HAVE_SFML
 
+// Wall time and the process's CPU time a frame, over the same frames on every side.
+void Framed(benchmark::internal::Benchmark* bench) {
+  bench->Iterations(kTimedFrames)->UseRealTime()->MeasureProcessCPUTime()->Unit(
+      benchmark::kMillisecond);
+}
+
 // Arguments: arrangement (0 images then rects, 1 interleaved), size (0 game
 // sized, 1 tiny), and for SFML the way (0 sprites and shapes, 1 one vertex
-// array). The platform's runs come first: each SDL renderer or SFML run
-// leaves its own GL context current (the platform's OpenDisplay takes its own back).
+// array). The sides may run in any order (--benchmark_enable_random_interleaving):
+// each SDL renderer or SFML run leaves its own GL context current, and the
+// platform's OpenDisplay takes its own back.
 BENCHMARK(BM_Platform)
     ->ArgsProduct({{kImagesThenRects, kInterleaved}, {kGameSized, kTiny}})
     ->ArgNames({"interleaved", "tiny"})
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(Framed);
 BENCHMARK(BM_SdlRenderer)
     ->ArgsProduct({{kImagesThenRects, kInterleaved}, {kGameSized, kTiny}})
     ->ArgNames({"interleaved", "tiny"})
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(Framed);
 #if defined(TUMBLEX_HAVE_SFML)
 BENCHMARK(BM_Sfml)
     ->ArgsProduct({{kImagesThenRects, kInterleaved}, {kGameSized, kTiny}, {kSprites, kOneVertexArray}})
     ->ArgNames({"interleaved", "tiny", "vertex_array"})
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(Framed);
 #endif
 
 }  // namespace

@@ -40,6 +40,8 @@ std::int64_t Now() { return Read(CLOCK_MONOTONIC); }
 // The main thread's processor time: on a loaded machine it shows what a step
 // costs apart from waiting for a processor.
 std::int64_t Busy() { return Read(CLOCK_THREAD_CPUTIME_ID); }
+// The whole process's, the driver's rasteriser threads included.
+std::int64_t ProcessBusy() { return Read(CLOCK_PROCESS_CPUTIME_ID); }
 
 // What one wrapped call marks when it returns; the time since the mark
 // before it belongs to the mark's step.
@@ -66,6 +68,7 @@ struct Probe {
   bool game_started = false;
   std::vector<std::int64_t> frame_times;
   std::vector<std::int64_t> frame_busy;   // the main thread's processor time at each
+  std::vector<std::int64_t> frame_process_busy;  // the process's
   std::vector<std::int64_t> frame_slept;  // ns slept since the frame before
 };
 
@@ -125,12 +128,14 @@ void WriteSeries(std::FILE* out, const char* name, const std::vector<std::int64_
   std::fprintf(out, "]%s\n", last ? "" : ",");
 }
 
-// Each frame's interval, the main thread's busy time in it and its sleep.
+// Each frame's interval, the main thread's and the process's busy time in
+// it, and the main thread's sleep.
 void WriteFrames(std::FILE* out) {
   const Probe& p = P();
   std::fprintf(out, "{\n");
   WriteSeries(out, "frame_intervals_ms", p.frame_times, true, false);
   WriteSeries(out, "main_thread_busy_ms", p.frame_busy, true, false);
+  WriteSeries(out, "process_busy_ms", p.frame_process_busy, true, false);
   WriteSeries(out, "slept_ms", p.frame_slept, false, true);
   std::fprintf(out, "}\n");
 }
@@ -166,6 +171,7 @@ void AfterSwap() {
   }
   p.frame_times.push_back(Now());
   p.frame_busy.push_back(Busy());
+  p.frame_process_busy.push_back(ProcessBusy());
   p.frame_slept.push_back(p.slept);
   p.slept = 0;
   if (static_cast<int>(p.frame_times.size()) > p.frames_wanted) Finish();

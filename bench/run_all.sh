@@ -19,7 +19,9 @@ for bench in sim_bench shots_bench collide_bench mixer_bench screenshot_bench; d
   "${xvfb[@]}" "$bin/$bench" $(json "$bench")
 done
 echo "== draw_bench"
-"${xvfb[@]}" "$bin/draw_bench" $(json draw_bench)
+# Three rounds of every case, in random order: the machine may be shared.
+"${xvfb[@]}" "$bin/draw_bench" --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+  $(json draw_bench)
 echo "== start-up"
 "${xvfb[@]}" "$root/bench/startup.sh" "$bin/game_probe" "$out/startup.json" 10
 # The same with the two start-up costs the README names left out, for what

@@ -1,16 +1,21 @@
 // screenshot_bench.cpp -- how long a 1920 by 1080 screenshot holds up the
-// game's thread (GrabPixmap, then SavePng at compression 0), and how long it
-// takes to be on disk. The real backend's cases need an X server (DISPLAY).
+// game's thread (GrabPixmap, then SavePng at compression 0), how long it
+// takes to be on disk, and the longest frame around one in a game-like loop.
+// The real backend's cases need an X server (DISPLAY).
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "game/startup.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/image.h"
@@ -125,6 +130,86 @@ void BM_SdlGrabOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(GrabPixmap(0, 0, kWidth, kHeight));
 }
 
+// Frames of the game's shape in its 1024 by 768 window: the backdrop
+// magnified, 300 blocks, a line of text; the screenshot (the desktop's size)
+// is taken at the start of one frame in every 40, as Space does in play.
+// Each frame is timed from its start to the end of its Flip, unpaced.
+void BM_SdlLongestFrameAroundSpace(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no X server (DISPLAY)");
+    return;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+  platform::UseBackend(platform::MakeSdlBackend());
+  const int desktop_width = DesktopWidth();
+  const int desktop_height = DesktopHeight();
+  if (OpenDisplay(1024, 768, 0, 60, 0) != 1) {
+    state.SkipWithError("no window");
+    return;
+  }
+  RegisterPictures();
+  const ImageRef backdrop = LoadImage("incbin::gfx/land.png", IMAGE_FILTERED);
+  const ImageRef block = LoadImage("incbin::gfx/block.png", IMAGE_FILTERED | IMAGE_MIPMAPPED);
+  const std::string path = ShotPath();
+  constexpr int kCycle = 40;  // frames from one screenshot to the next
+  constexpr int kShotAt = 20;
+  auto frame = [&](bool shot) {
+    const auto start = std::chrono::steady_clock::now();
+    if (shot) SavePng(GrabPixmap(0, 0, desktop_width, desktop_height), path, 0);
+    SetLogicalSize(640.0f, 480.0f);
+    SetClearColor(0, 0, 0);
+    Cls();
+    SetColor(64, 96, 180);
+    DrawImage(backdrop, 0.0f, 0.0f);
+    SetColor(200, 160, 120);
+    SetScale(0.125f, 0.125f);
+    for (int i = 0; i < 300; ++i) {
+      DrawImage(block, static_cast<float>(16 + (i % 20) * 32),
+                static_cast<float>(8 + (i / 20) * 16));
+    }
+    SetScale(1.0f, 1.0f);
+    SetColor(255, 255, 255);
+    DrawText("State: Playing", 20.0f, 20.0f);
+    Flip(0);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  for (int i = 0; i < kCycle; ++i) frame(i == kShotAt);  // warm: shaders, the buffer, the file
+  platform::FinishSaves();
+  std::vector<double> with_space;   // the frame that takes the screenshot
+  std::vector<double> after_space;  // the two after it, where a late read would land
+  std::vector<double> others;
+  for (auto _ : state) {
+    for (int i = 0; i < kCycle; ++i) {
+      const double ms = frame(i == kShotAt);
+      if (i == kShotAt) {
+        with_space.push_back(ms);
+      } else if (i == kShotAt + 1 || i == kShotAt + 2) {
+        after_space.push_back(ms);
+      } else {
+        others.push_back(ms);
+      }
+    }
+    state.PauseTiming();
+    platform::FinishSaves();  // the next screenshot starts with the disk idle
+    state.ResumeTiming();
+  }
+  auto at_share = [](std::vector<double> ms, double share) {
+    std::sort(ms.begin(), ms.end());
+    return ms[static_cast<std::size_t>(share * static_cast<double>(ms.size() - 1))];
+  };
+  state.counters["space_median_ms"] = at_share(with_space, 0.5);
+  state.counters["space_longest_ms"] = at_share(with_space, 1.0);
+  state.counters["after_median_ms"] = at_share(after_space, 0.5);
+  state.counters["after_longest_ms"] = at_share(after_space, 1.0);
+  state.counters["other_median_ms"] = at_share(others, 0.5);
+  state.counters["other_p95_ms"] = at_share(others, 0.95);
+  state.counters["other_longest_ms"] = at_share(others, 1.0);
+  std::filesystem::remove(path);
+  CloseDisplay();
+}
+
 }  // namespace
 
 BENCHMARK(BM_SavePngCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
@@ -132,3 +217,7 @@ BENCHMARK(BM_HeadlessFreeze)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_HeadlessOnDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SdlFreeze)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_SdlGrabOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SdlLongestFrameAroundSpace)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);

@@ -6,6 +6,8 @@ import os
 import statistics
 import sys
 
+from before_after import PEER_NAMES, SCENES, PEERS, case_key
+
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
@@ -19,6 +21,12 @@ def load(folder, name):
 
 def runs(data):
     return [b for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+
+
+def shown_runs(data):
+    """The medians of repeated runs where there are repetitions, else every run."""
+    medians = [b for b in data["benchmarks"] if b.get("aggregate_name") == "median"]
+    return medians or runs(data)
 
 
 def show_time(bench):
@@ -47,7 +55,7 @@ def benchmark_table(folder, name):
     print(f"\n### {name}\n")
     print("| case | time per iteration | counters |")
     print("| --- | --- | --- |")
-    for bench in runs(data):
+    for bench in shown_runs(data):
         if bench.get("error_occurred"):
             print(f'| {bench["name"]} | skipped: {bench.get("error_message", "")} | |')
             continue
@@ -58,22 +66,23 @@ def ratios(folder):
     data = load(folder, "draw_bench")
     if data is None:
         return
-    times = {b["name"]: b["real_time"] * TO_MS[b["time_unit"]] for b in runs(data)
-             if not b.get("error_occurred")}
-    print("\n### draw_bench: ours against the peers (wall time a frame, lower is better)\n")
-    print("| frame | ours (ms) | peer | peer (ms) | ours / peer |")
-    print("| --- | --- | --- | --- | --- |")
-    for name, ours in times.items():
-        if not name.startswith("BM_Platform/"):
-            continue
-        case = name[len("BM_Platform/"):]
-        for peer, peer_time in times.items():
-            family, _, rest = peer.partition("/")
-            if family == "BM_Platform" or not (rest == case or rest.startswith(case + "/")):
+    times = {}
+    for b in runs(data):
+        if not b.get("error_occurred"):
+            wall, cpu = times.setdefault(case_key(b["name"]), ([], []))
+            wall.append(b["real_time"] * TO_MS[b["time_unit"]])
+            cpu.append(b["cpu_time"] * TO_MS[b["time_unit"]])
+    print("\n### draw_bench: ours against the peers (medians a frame, below 1: ours is faster)\n")
+    print("| scene | peer | ours / peer, wall | ours / peer, process CPU |")
+    print("| --- | --- | --- | --- |")
+    for scene, label in SCENES:
+        ours = times.get(("Platform", scene))
+        for family, extra in PEERS:
+            peer = times.get((family, scene + extra))
+            if ours is None or peer is None:
                 continue
-            label = family[3:] + rest[len(case):].replace("/vertex_array:1", " (one vertex array)") \
-                .replace("/vertex_array:0", " (sprites)")
-            print(f"| {case} | {ours:.2f} | {label} | {peer_time:.2f} | {ours / peer_time:.2f} |")
+            cells = [statistics.median(ours[i]) / statistics.median(peer[i]) for i in (0, 1)]
+            print(f"| {label} | {PEER_NAMES[family + extra]} | {cells[0]:.2f} | {cells[1]:.2f} |")
 
 
 def startup(folder, name):

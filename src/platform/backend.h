@@ -27,6 +27,8 @@ Rgba8Image OpaqueBlack(int width, int height);
 
 using TextureId = std::uint32_t;  // 0: none
 
+class Grab;  // grab.h
+
 // The drawing state in force at one draw call.
 struct DrawState {
   int red = 255;
@@ -112,6 +114,11 @@ class Backend {
   // The back buffer, in display pixels from its top-left corner; pixels
   // beyond its edge are black and opaque.
   virtual Rgba8Image ReadBackBuffer(int x, int y, int width, int height) = 0;
+  // The same as a picture whose pixels may come later, from the back buffer
+  // as it is now; ready at once unless the backend reads in the background.
+  virtual std::shared_ptr<Grab> GrabBackBuffer(int x, int y, int width, int height);
+  // Brings in every grab still on its way.
+  virtual void CollectGrabs() {}
 
   // Input.
   virtual void PumpEvents(InputSink& sink) = 0;

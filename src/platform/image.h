@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "backend.h"
+#include "grab.h"
 
 // A picture loaded for drawing. The pixels stay on the CPU for the
 // pixel-accurate collision test; the backend holds a texture made from them.
@@ -32,12 +35,18 @@ class TImage {
   mutable std::uint64_t texture_generation_ = 0;  // the backend that made texture_
 };
 
-// Pixels grabbed from the back buffer, for saving.
+// Pixels grabbed from the back buffer, for saving; they may come a frame
+// after the grab (see grab.h).
 class TPixmap {
  public:
-  explicit TPixmap(platform::Rgba8Image pixels) : pixels_(std::move(pixels)) {}
-  const platform::Rgba8Image& pixels() const { return pixels_; }
+  explicit TPixmap(platform::Rgba8Image pixels)
+      : grab_(std::make_shared<platform::Grab>(std::move(pixels))) {}
+  explicit TPixmap(std::shared_ptr<platform::Grab> grab) : grab_(std::move(grab)) {}
+  int width() const { return grab_->width(); }
+  int height() const { return grab_->height(); }
+  const platform::Rgba8Image& pixels() const { return grab_->Pixels(); }
+  platform::Grab& grab() const { return *grab_; }
 
  private:
-  platform::Rgba8Image pixels_;
+  std::shared_ptr<platform::Grab> grab_;
 };

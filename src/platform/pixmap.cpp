@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "core_state.h"
 #include "image.h"
 #include "platform.h"
 #include "png_codec.h"
@@ -164,8 +165,19 @@ Saver& Saves() {
 
 }  // namespace
 
-void WaitForSaves() { Saves().Wait(); }
-bool FinishSaves() { return Saves().Finish(); }
+// Grabs still on their way hold saves back: they are brought in first.
+void CollectGrabs() {
+  if (HasBackend()) CurrentBackend().CollectGrabs();
+}
+
+void WaitForSaves() {
+  CollectGrabs();
+  Saves().Wait();
+}
+bool FinishSaves() {
+  CollectGrabs();
+  return Saves().Finish();
+}
 
 Rgba8Image OpaqueBlack(int width, int height) {
   Rgba8Image black;
@@ -180,7 +192,7 @@ Rgba8Image OpaqueBlack(int width, int height) {
 
 PixmapRef GrabPixmap(int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
-  return std::make_shared<TPixmap>(platform::CurrentBackend().ReadBackBuffer(x, y, width, height));
+  return std::make_shared<TPixmap>(platform::CurrentBackend().GrabBackBuffer(x, y, width, height));
 }
 
 // What can be known at once is answered at once: a missing folder, or a
@@ -191,9 +203,11 @@ int SavePng(const PixmapRef& pixmap, const std::string& path, int compression) {
   if (lstat(path.c_str(), &in_the_way) == 0 && S_ISDIR(in_the_way.st_mode)) return 0;
   platform::Save save{pixmap, compression, path, {}, -1};
   if (!platform::MakeNewFile(save)) return 0;
-  platform::Saves().Add(std::move(save));
+  // Queued once the grab's pixels are in, so the writer never waits on the drawing thread.
+  pixmap->grab().WhenDelivered(
+      [save = std::move(save)]() mutable { platform::Saves().Add(std::move(save)); });
   return 1;
 }
 
-int PixmapWidth(const PixmapRef& pixmap) { return pixmap ? pixmap->pixels().width : 0; }
-int PixmapHeight(const PixmapRef& pixmap) { return pixmap ? pixmap->pixels().height : 0; }
+int PixmapWidth(const PixmapRef& pixmap) { return pixmap ? pixmap->width() : 0; }
+int PixmapHeight(const PixmapRef& pixmap) { return pixmap ? pixmap->height() : 0; }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "embedded_files.h"
+#include "platform/pixmap.h"
 #include "scratch_folder.h"
 #include "xvfb/sdl_test_support.h"
 
@@ -444,6 +446,7 @@ struct RawGl {
   void (*scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
   void (*clear_colour)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
   void (*clear)(GLbitfield) = nullptr;
+  void (*get_texture_parameter)(GLenum, GLenum, GLint*) = nullptr;
 };
 
 const RawGl& Gl() {
@@ -459,6 +462,7 @@ const RawGl& Gl() {
     load(loaded.scissor, "glScissor");
     load(loaded.clear_colour, "glClearColor");
     load(loaded.clear, "glClear");
+    load(loaded.get_texture_parameter, "glGetTexParameteriv");
     return loaded;
   }();
   return gl;
@@ -492,18 +496,22 @@ void StaleWhiteEverywhere(int width, int height) {
 }
 
 // Resizes this program's window as a window manager would, with xdotool,
-// and lets the program see the change.
-void ResizeFromOutside(SDL_Window* window, int width, int height) {
+// and lets the program see the change: frames until the window is the size
+// asked for, or the size it keeps to instead.
+void ResizeFromOutside(SDL_Window* window, int width, int height, int kept_width = 0,
+                       int kept_height = 0) {
   const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
                               " --name '' windowsize %@ " + std::to_string(width) + " " +
                               std::to_string(height);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  if (kept_width == 0) kept_width = width;
+  if (kept_height == 0) kept_height = height;
   for (int frame = 0; frame < 50; ++frame) {
     Flip(0);
     int now_width = 0;
     int now_height = 0;
     SDL_GetWindowSize(window, &now_width, &now_height);
-    if (now_width == width && now_height == height) break;
+    if (now_width == kept_width && now_height == kept_height) break;
     SDL_Delay(10);
   }
   Flip(0);
@@ -595,6 +603,103 @@ TEST(SdlResizedWindow, KeepsTheDisplayLetterboxedAndThePointerMappedThroughIt) {
   CloseDisplay();
 }
 
+// A window too small to show one pixel of the display (wider or taller
+// than 2:1 in a 1 by 1 window, the box rounds to a zero side) shows
+// nothing: it draws nothing, grabs a black picture, and the pointer still
+// reads finite positions.
+TEST(SdlTinyWindow, ShowsNothingAndGrabsABlackPicture) {
+  SKIP_WITHOUT_DISPLAY();
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  struct TinyCase {
+    int display_width, display_height, window_width, window_height;
+  };
+  for (const TinyCase& c : {TinyCase{1000, 400, 1, 1}, TinyCase{400, 1000, 1, 1},
+                            TinyCase{1000, 100, 3, 1}}) {
+    const std::string name = std::to_string(c.display_width) + " by " +
+                             std::to_string(c.display_height) + " in " +
+                             std::to_string(c.window_width) + " by " +
+                             std::to_string(c.window_height);
+    ASSERT_EQ(OpenDisplay(c.display_width, c.display_height, 0, 60, 0), 1) << name;
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    ResizeFromOutside(window, c.window_width, c.window_height);
+    StaleWhiteEverywhere(c.window_width, c.window_height);
+    ResetDrawing();
+    ClearTo(kRed);
+    SetColor(0, 255, 0);
+    DrawRect(0.0f, 0.0f, 100.0f, 100.0f);
+    const platform::Rgba8Image grabbed = Screen();
+    ASSERT_EQ(grabbed.width, c.display_width) << name;
+    ASSERT_EQ(grabbed.height, c.display_height) << name;
+    EXPECT_EQ(FindLit(grabbed).count, 0) << name << ": " << FindLit(grabbed);
+    for (std::size_t i = 3; i < grabbed.pixels.size(); i += 4) ASSERT_EQ(grabbed.pixels[i], 255);
+    Flip(0);
+    EXPECT_EQ(FindLit(WindowPixels(c.window_width, c.window_height)).count, 0) << name;
+    SDL_WarpMouseInWindow(window, 0, 0);
+    Flip(0);
+    EXPECT_TRUE(std::isfinite(PointerX()) && std::isfinite(PointerY()))
+        << name << ": " << PointerX() << ", " << PointerY();
+  }
+  CloseDisplay();
+}
+
+// A window resized from outside beyond the desktop is kept to the desktop's
+// size, the display letterboxed in it as in any window, and the screenshot's
+// grab (the desktop's size) reads the display, also when the window shrinks
+// again at once; in a window and in full screen.
+TEST(SdlGiantWindow, IsKeptToTheDesktopsSize) {
+  SKIP_WITHOUT_DISPLAY();
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  struct GiantCase {
+    int width, height;
+    bool shows_the_quarter;  // else one pixel shows the whole display
+  };
+  const std::vector<GiantCase> cases = {
+      {32767, 32767, true}, {16000, 12000, true}, {4000, 3000, true}, {1, 1000, false}};
+  const int desktop_width = DesktopWidth();
+  const int desktop_height = DesktopHeight();
+  struct Shown {
+    const char* name;
+    int width, height, depth;
+  };
+  for (const Shown& shown : {Shown{"window", 1024, 768, 0},
+                             Shown{"full screen", desktop_width, desktop_height, 32}}) {
+    ASSERT_EQ(OpenDisplay(shown.width, shown.height, shown.depth, 60, 0), 1) << shown.name;
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    // A green top-left quarter on red; black beyond the display's edge.
+    std::vector<Probe> quarter = {{5, 5, kGreen},
+                                  {shown.width / 2 - 4, shown.height / 2 - 4, kGreen},
+                                  {shown.width / 2 + 4, shown.height / 2 + 4, kRed},
+                                  {shown.width - 4, shown.height - 4, kRed}};
+    std::vector<Probe> beyond;
+    if (shown.width < desktop_width) beyond.push_back({shown.width + 6, 100, kBlack});
+    if (shown.height < desktop_height) beyond.push_back({100, shown.height + 2, kBlack});
+    quarter.insert(quarter.end(), beyond.begin(), beyond.end());
+    for (const GiantCase& c : cases) {
+      const std::string name = std::string(shown.name) + " resized to " +
+                               std::to_string(c.width) + " by " + std::to_string(c.height);
+      const int kept_width = std::min(c.width, desktop_width);
+      const int kept_height = std::min(c.height, desktop_height);
+      ResizeFromOutside(window, c.width, c.height, kept_width, kept_height);
+      int width = 0;
+      int height = 0;
+      SDL_GetWindowSize(window, &width, &height);
+      EXPECT_EQ(width, kept_width) << name;
+      EXPECT_EQ(height, kept_height) << name;
+      ResetDrawing();
+      ClearTo(kRed);
+      SetColor(0, 255, 0);
+      DrawRect(0.0f, 0.0f, static_cast<float>(shown.width) / 2,
+               static_cast<float>(shown.height) / 2);
+      const platform::Rgba8Image grabbed =
+          GrabPixmap(0, 0, desktop_width, desktop_height)->pixels();
+      ExpectProbes(grabbed, c.shows_the_quarter ? quarter : beyond, name);
+    }
+  }
+  CloseDisplay();
+}
+
 // Pictures side by side in the one texture: drawn small, filtered and
 // mipmapped, each shows nothing of its neighbours.
 TEST_F(SdlDrawing, PicturesNeverShowTheirNeighboursInTheAtlas) {
@@ -656,6 +761,91 @@ TEST_F(SdlDrawing, EachPictureKeepsItsSamplingInTheAtlas) {
   }
   EXPECT_GT(far_from_purple, 20) << "the unmipmapped stripes were averaged";
   EXPECT_EQ(mipmapped_off, 0) << "the mipmapped stripes were not averaged";
+}
+
+// The filters of the texture the last batch sampled, as a grab leaves them.
+struct Filters {
+  GLint min = 0;
+  GLint mag = 0;
+  friend bool operator==(const Filters&, const Filters&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Filters& f) {
+    return out << "min 0x" << std::hex << f.min << ", mag 0x" << f.mag << std::dec;
+  }
+};
+
+Filters LastBatchFilters() {
+  static_cast<void>(Screen());
+  Filters filters;
+  Gl().get_texture_parameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filters.min);
+  Gl().get_texture_parameter(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filters.mag);
+  return filters;
+}
+
+constexpr Filters kTrilinear{GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR};
+constexpr Filters kBilinear{GL_LINEAR, GL_LINEAR};
+constexpr Filters kNearest{GL_NEAREST, GL_NEAREST};
+
+// Mipmap filtering costs on every pixel even where it reads the full size
+// alone, so it is asked for only where a picture with mipmaps is drawn
+// smaller than its texels: not for pictures drawn larger, pictures without
+// mipmaps, the font or rects.
+TEST_F(SdlDrawing, OnlyPicturesDrawnSmallerThanTheirTexelsAreSampledWithMipmaps) {
+  struct SamplingCase {
+    const char* name;
+    int flags;  // of a 64 by 64 picture; -1 for text, -2 for a rect
+    float scale_x, scale_y, rotation;
+    Filters filters;
+  };
+  const int mipmapped = IMAGE_FILTERED | IMAGE_MIPMAPPED;
+  const std::vector<SamplingCase> cases = {
+      {"mipmapped, drawn larger", mipmapped, 1.66f, 1.66f, 30.0f, kBilinear},
+      {"mipmapped, at full size", mipmapped, 1.0f, 1.0f, 0.0f, kBilinear},
+      {"mipmapped, drawn at half size", mipmapped, 0.5f, 0.5f, 0.0f, kTrilinear},
+      {"mipmapped, larger along one side only", mipmapped, 2.0f, 0.9f, 45.0f, kTrilinear},
+      {"filtered without mipmaps, drawn small", IMAGE_FILTERED, 0.25f, 0.25f, 10.0f, kBilinear},
+      {"unfiltered, drawn small", 0, 0.3f, 0.3f, 0.0f, kNearest},
+      {"unfiltered with mipmaps, drawn small", IMAGE_MIPMAPPED, 0.3f, 0.3f, 0.0f, kNearest},
+      {"text, drawn small", -1, 0.5f, 0.5f, 0.0f, kNearest},
+      {"a rect", -2, 1.0f, 1.0f, 0.0f, kBilinear},
+  };
+  for (const SamplingCase& c : cases) {
+    const ImageRef image =
+        MakeImage(64, 64, std::max(c.flags, 0), [](int x, int) { return x % 2 == 0 ? kRed : kBlue; });
+    ASSERT_NE(image, nullptr);
+    ClearTo(kBlack);
+    SetScale(c.scale_x, c.scale_y);
+    SetRotation(c.rotation);
+    if (c.flags == -1) {
+      DrawText("Tumblex", 150.0f, 150.0f);
+    } else if (c.flags == -2) {
+      DrawRect(150.0f, 150.0f, 20.0f, 20.0f);
+    } else {
+      DrawImage(image, 150.0f, 150.0f);
+    }
+    EXPECT_EQ(LastBatchFilters(), c.filters) << c.name;
+  }
+}
+
+// In a window made smaller from outside, what is drawn larger than its
+// texels on the display may be shown smaller than them.
+TEST(SdlResizedWindow, PicturesShownSmallerThanTheirTexelsAreSampledWithMipmaps) {
+  SKIP_WITHOUT_DISPLAY();
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  ResizeFromOutside(window, 512, 384);
+  const ImageRef image = MakeImage(64, 64, IMAGE_FILTERED | IMAGE_MIPMAPPED,
+                                   [](int x, int) { return x % 2 == 0 ? kRed : kBlue; });
+  ASSERT_NE(image, nullptr);
+  for (const auto& [scale, filters] : {std::pair{1.5f, kTrilinear}, std::pair{2.5f, kBilinear}}) {
+    ResetDrawing();
+    ClearTo(kBlack);
+    SetScale(scale, scale);
+    DrawImage(image, 300.0f, 300.0f);
+    EXPECT_EQ(LastBatchFilters(), filters) << "drawn at " << scale << ", shown at half that";
+  }
+  CloseDisplay();
 }
 
 // More pictures than the atlas holds still draw, each its own colour; a
@@ -801,6 +991,86 @@ TEST_F(SdlDrawing, GrabbedPixmapSurvivesASaveAndLoad) {
   std::filesystem::remove(path);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->pixels().pixels, grabbed->pixels().pixels);
+}
+
+// Squares of 16 by 16 pixels, each its own colour, over the whole display.
+void DrawColourSquares(int width, int height, int tint) {
+  for (int row = 0; row * 16 < height; ++row) {
+    for (int column = 0; column * 16 < width; ++column) {
+      SetColor(column * 4 % 256, row * 5 % 256, (column + row + tint) * 3 % 256);
+      DrawRect(static_cast<float>(column * 16), static_cast<float>(row * 16), 16.0f, 16.0f);
+    }
+  }
+}
+
+// The screenshot holds the back buffer of the moment it is taken, before the
+// frame is drawn, although its pixels are fetched a frame later: the frames
+// drawn after it, or a switch to full screen, change nothing in the file,
+// which holds the window's own pixels, black beyond the display. Shown 1:1
+// the file's pixels are the buffer's exactly; letterboxed, the squares' colours.
+TEST(SdlScreenshot, HoldsTheBackBufferOfTheMomentItIsTaken) {
+  SKIP_WITHOUT_DISPLAY();
+  ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+      << "xdotool is missing (tools/ensure-packages test installs it)";
+  const int desktop_width = DesktopWidth();
+  const int desktop_height = DesktopHeight();
+  const test_support::ScratchFolder folder("tumblex-shot");
+  const std::string path = (folder / "shot.png").string();
+  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  struct ShotCase {
+    int window_width, window_height;
+    bool then_full_screen;
+  };
+  for (const ShotCase& c :
+       {ShotCase{1024, 768, false}, ShotCase{800, 500, false}, ShotCase{1024, 768, true}}) {
+    const std::string name = std::to_string(c.window_width) + " by " +
+                             std::to_string(c.window_height) +
+                             (c.then_full_screen ? ", then full screen" : "");
+    ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1) << name;
+    ResizeFromOutside(window, c.window_width, c.window_height);
+    ResetDrawing();
+    DrawColourSquares(1024, 768, 0);
+    Flip(0);
+    const platform::Rgba8Image shown = WindowPixels(c.window_width, c.window_height);
+    ASSERT_EQ(SavePng(GrabPixmap(0, 0, desktop_width, desktop_height), path, 0), 1) << name;
+    if (c.then_full_screen) {
+      ASSERT_EQ(OpenDisplay(desktop_width, desktop_height, 32, 60, 0), 1);
+    }
+    for (int frame = 1; frame <= 2; ++frame) {  // the frame after, where the pixels come in
+      DrawColourSquares(1024, 768, frame * 40);
+      Flip(0);
+    }
+    platform::WaitForSaves();
+    const ImageRef saved = LoadImage(path, 0);
+    ASSERT_NE(saved, nullptr) << name;
+    const platform::Rgba8Image& file = saved->pixels();
+    ASSERT_EQ(file.width, desktop_width) << name;
+    ASSERT_EQ(file.height, desktop_height) << name;
+    int differing = 0;
+    for (int y = 0; y < file.height; ++y) {
+      for (int x = 0; x < file.width; ++x) {
+        Rgb expected = kBlack;
+        if (x < 1024 && y < 768) {
+          if (c.window_width == 1024) {
+            expected = PixelAt(shown, x, y);
+          } else {
+            // The square's own colour, away from the edges where scaling blends neighbours.
+            if (x % 16 < 3 || x % 16 > 12 || y % 16 < 3 || y % 16 > 12) continue;
+            expected = Rgb{x / 16 * 4 % 256, y / 16 * 5 % 256, (x / 16 + y / 16) * 3 % 256};
+          }
+        }
+        if (PixelAt(file, x, y) != expected && ++differing <= 3) {
+          ADD_FAILURE() << name << ": at (" << x << ", " << y << ") " << PixelAt(file, x, y)
+                        << ", not " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << name;
+  }
+  std::filesystem::remove(path);
+  CloseDisplay();
 }
 
 // Beyond the buffer's edge a grab is black and opaque.

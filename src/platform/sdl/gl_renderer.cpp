@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/font.h"
+#include "platform/sdl/gl_calls.h"
 #include "platform/image.h"
 
 namespace platform::sdl {
@@ -31,35 +31,23 @@ constexpr int kFontHeight = kFontRows * kCellHeight;
 // texture costs tens of milliseconds to allocate at start-up.
 constexpr int kAtlasSize = 1024;
 
-// How the fragment program samples: the texture's own filters (the atlas's
-// are trilinear), bilinear at full size only, or the nearest texel.
-constexpr float kSampleMipmapped = 0.0f;
-constexpr float kSampleFiltered = 1.0f;
-constexpr float kSampleNearest = 2.0f;
-
 constexpr const char* kVertexProgram = R"(#version 120
 varying vec4 colour;
-varying vec3 coords;
+varying vec2 coords;
 void main() {
   gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
   colour = gl_Color;
-  coords = gl_MultiTexCoord0.xyz;
+  coords = gl_MultiTexCoord0.xy;
 }
 )";
 
-// One texture read in every case, at a bias that keeps the full-size level
-// where the picture asks for no mipmaps; the nearest texel is read at its
-// centre, where bilinear filtering gives it alone.
+// The batch's filters choose the texels.
 constexpr const char* kFragmentProgram = R"(#version 120
 uniform sampler2D atlas;
-uniform vec2 atlas_size;
 varying vec4 colour;
-varying vec3 coords;
+varying vec2 coords;
 void main() {
-  vec2 centre = (floor(coords.xy * atlas_size) + 0.5) / atlas_size;
-  vec2 at = coords.z > 1.5 ? centre : coords.xy;
-  float bias = coords.z > 0.5 ? -16.0 : 0.0;
-  gl_FragColor = texture2D(atlas, at, bias) * colour;
+  gl_FragColor = texture2D(atlas, coords) * colour;
 }
 )";
 
@@ -96,15 +84,13 @@ Cell GlyphCell(int code) {
   return {(index % kFontColumns) * kCellWidth + 1, (index / kFontColumns) * kCellHeight + 1};
 }
 
-float SampleMode(int flags) {
-  if ((flags & IMAGE_FILTERED) == 0) return kSampleNearest;
-  return (flags & IMAGE_MIPMAPPED) != 0 ? kSampleMipmapped : kSampleFiltered;
+float Squared(float value) { return value * value; }
+
+float SquaredLength(const Point& from, const Point& to) {
+  return Squared(to.x - from.x) + Squared(to.y - from.y);
 }
 
-template <typename Function>
-void Load(Function& function, const char* name) {
-  function = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
-}
+using gl::Load;
 
 GLuint Compile(const GlRenderer::ProgramCalls& gl, GLenum kind, const char* source) {
   const GLuint shader = gl.create_shader(kind);
@@ -163,6 +149,7 @@ void GlRenderer::Shutdown() {
   free_pictures_.clear();
   if (atlas_ != 0) glDeleteTextures(1, &atlas_);
   atlas_ = 0;
+  atlas_sampling_.reset();
   if (program_ != 0) {
     gl_.use_program(0);
     gl_.delete_program(program_);
@@ -183,8 +170,8 @@ void GlRenderer::MakeAtlas() {
   glGenTextures(1, &atlas_);
   glBindTexture(GL_TEXTURE_2D, atlas_);
   bound_texture_ = atlas_;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  atlas_sampling_.reset();
+  ApplyAtlasSampling(Sampling::kBilinear);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, kAtlasLevels - 1);
@@ -201,8 +188,7 @@ void GlRenderer::MakeAtlas() {
   packer_ = AtlasPacker(size);
 }
 
-// Without GLSL the fixed pipeline draws, and every picture in the atlas is
-// filtered and mipmapped alike.
+// Without GLSL the fixed pipeline draws the same.
 void GlRenderer::UseProgram() {
   Load(gl_.create_shader, "glCreateShader");
   Load(gl_.shader_source, "glShaderSource");
@@ -217,7 +203,6 @@ void GlRenderer::UseProgram() {
   Load(gl_.delete_program, "glDeleteProgram");
   Load(gl_.get_uniform_location, "glGetUniformLocation");
   Load(gl_.uniform_1i, "glUniform1i");
-  Load(gl_.uniform_2f, "glUniform2f");
   if (!gl_.Loaded() || atlas_ == 0) return;
   const GLuint vertex = Compile(gl_, GL_VERTEX_SHADER, kVertexProgram);
   const GLuint fragment = Compile(gl_, GL_FRAGMENT_SHADER, kFragmentProgram);
@@ -238,8 +223,6 @@ void GlRenderer::UseProgram() {
   if (program_ == 0) return;
   gl_.use_program(program_);
   gl_.uniform_1i(gl_.get_uniform_location(program_, "atlas"), 0);
-  const auto size = static_cast<float>(packer_.size());
-  gl_.uniform_2f(gl_.get_uniform_location(program_, "atlas_size"), size, size);
 }
 
 void GlRenderer::SetTarget(int display_width, int display_height, int drawable_width,
@@ -260,7 +243,8 @@ void GlRenderer::SetTarget(int display_width, int display_height, int drawable_w
 }
 
 void GlRenderer::Draw(const DrawCall& call) {
-  if (!ready_ || display_width_ <= 0 || display_height_ <= 0) return;
+  // A window too small to show a pixel of the display shows nothing.
+  if (!ready_ || display_width_ <= 0 || display_height_ <= 0 || Empty(box_)) return;
   const PixelRect clip = ViewportPixels(call.state, display_width_, display_height_);
   if (Empty(clip)) return;
   switch (call.op) {
@@ -311,7 +295,7 @@ void GlRenderer::FinishFrame() {
 void GlRenderer::LeaveUntextured() {
   if (program_ != 0) gl_.use_program(0);
   glDisable(GL_TEXTURE_2D);
-  const Vertex nothing{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0};
+  const Vertex nothing{0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0};
   vertices_.assign(4, nothing);
   arrays_at_ = nullptr;
   PointArraysAt(vertices_.data());
@@ -341,25 +325,46 @@ void GlRenderer::DrawImage(const DrawCall& call, const PixelRect& clip) {
   if (call.image == nullptr) return;
   const Picture* picture = Find(call.image->texture());
   if (picture == nullptr) return;
-  UseBatch(picture->texture, clip);
-  AddQuad(ImageQuad(call, display_width_, display_height_),
+  const Quad quad = ImageQuad(call, display_width_, display_height_);
+  UseBatch(picture->texture, ImageSampling(*picture, quad), clip);
+  AddQuad(quad,
           Coords(*picture, 0.0f, 0.0f, static_cast<float>(picture->width),
                  static_cast<float>(picture->height)),
           call.state);
 }
 
-// Rects and lines read the white texel, so they share the pictures' batch.
+// Mipmaps only for a picture drawn smaller than its texels along either
+// side on the drawable; drawn larger, GL reads its full size alone under
+// either filter, so it joins an open trilinear batch as well.
+GlRenderer::SamplingChoice GlRenderer::ImageSampling(const Picture& picture,
+                                                     const Quad& quad) const {
+  if (!picture.filtered) return {Only(Sampling::kNearest), Sampling::kNearest};
+  const float shown = std::min(static_cast<float>(box_.width) / static_cast<float>(display_width_),
+                               static_cast<float>(box_.height) / static_cast<float>(display_height_));
+  const float across = SquaredLength(quad[0], quad[1]) / Squared(static_cast<float>(picture.width));
+  const float down = SquaredLength(quad[0], quad[3]) / Squared(static_cast<float>(picture.height));
+  const bool magnified = std::min(across, down) * Squared(shown) >= 1.0f;
+  if (magnified) {
+    return {Only(Sampling::kBilinear) | Only(Sampling::kTrilinear), Sampling::kBilinear};
+  }
+  const Sampling sampling = picture.mipmapped ? Sampling::kTrilinear : Sampling::kBilinear;
+  return {Only(sampling), sampling};
+}
+
+// Rects and lines read the white texel, the same under any filters, so they
+// share whatever batch is open.
 void GlRenderer::DrawUntextured(const DrawCall& call, const Quad& quad, const PixelRect& clip) {
   const Picture* white = Find(white_texture_);
   if (white == nullptr) return;
-  UseBatch(white->texture, clip);
+  UseBatch(white->texture, {kAnySampling, Sampling::kBilinear}, clip);
   AddQuad(quad, Coords(*white, 0.5f, 0.5f, 0.5f, 0.5f), call.state);
 }
 
+// Unfiltered, so every glyph pixel stays a sharp square at any scale.
 void GlRenderer::DrawText(const DrawCall& call, const PixelRect& clip) {
   const Picture* font = Find(font_texture_);
   if (font == nullptr) return;
-  UseBatch(font->texture, clip);
+  UseBatch(font->texture, {Only(Sampling::kNearest), Sampling::kNearest}, clip);
   int glyph = 0;
   for (const char c : call.text) {
     const int code = static_cast<unsigned char>(c);
@@ -373,10 +378,13 @@ void GlRenderer::DrawText(const DrawCall& call, const PixelRect& clip) {
   }
 }
 
-void GlRenderer::UseBatch(GLuint texture, const PixelRect& clip) {
-  const bool same = batch_.texture == texture && SameClip(batch_.clip, clip);
-  if (!same || vertices_.size() + 4 > kMaxBatchVertices) Flush();
-  batch_ = BatchKey{texture, clip};
+void GlRenderer::UseBatch(GLuint texture, SamplingChoice sampling, const PixelRect& clip) {
+  const bool joins = !vertices_.empty() && batch_.texture == texture &&
+                     (sampling.accepted & Only(batch_.sampling)) != 0 &&
+                     SameClip(batch_.clip, clip) && vertices_.size() + 4 <= kMaxBatchVertices;
+  if (joins) return;
+  Flush();
+  batch_ = BatchKey{texture, sampling.preferred, clip};
 }
 
 void GlRenderer::AddQuad(const Quad& quad, const TexCoords& uv, const DrawState& state) {
@@ -386,17 +394,17 @@ void GlRenderer::AddQuad(const Quad& quad, const TexCoords& uv, const DrawState&
   const std::uint8_t r = TimesAlpha(ColourByte(state.red), a);
   const std::uint8_t g = TimesAlpha(ColourByte(state.green), a);
   const std::uint8_t b = TimesAlpha(ColourByte(state.blue), a);
-  const float m = uv.mode;
-  const Vertex top_left{quad[0].x, quad[0].y, uv.u0, uv.v0, m, r, g, b, a};
-  const Vertex top_right{quad[1].x, quad[1].y, uv.u1, uv.v0, m, r, g, b, a};
-  const Vertex bottom_right{quad[2].x, quad[2].y, uv.u1, uv.v1, m, r, g, b, a};
-  const Vertex bottom_left{quad[3].x, quad[3].y, uv.u0, uv.v1, m, r, g, b, a};
+  const Vertex top_left{quad[0].x, quad[0].y, uv.u0, uv.v0, r, g, b, a};
+  const Vertex top_right{quad[1].x, quad[1].y, uv.u1, uv.v0, r, g, b, a};
+  const Vertex bottom_right{quad[2].x, quad[2].y, uv.u1, uv.v1, r, g, b, a};
+  const Vertex bottom_left{quad[3].x, quad[3].y, uv.u0, uv.v1, r, g, b, a};
   vertices_.insert(vertices_.end(), {top_left, top_right, bottom_right, bottom_left});
 }
 
 void GlRenderer::Flush() {
   if (vertices_.empty()) return;
   ApplyTexture(batch_.texture);
+  if (batch_.texture == atlas_) ApplyAtlasSampling(batch_.sampling);
   ApplyClip(batch_.clip);
   PointArraysAt(vertices_.data());
   glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices_.size()));
@@ -409,7 +417,7 @@ void GlRenderer::PointArraysAt(const Vertex* vertices) {
   arrays_at_ = vertices;
   const GLsizei stride = sizeof(Vertex);
   glVertexPointer(2, GL_FLOAT, stride, &vertices->x);
-  glTexCoordPointer(3, GL_FLOAT, stride, &vertices->u);
+  glTexCoordPointer(2, GL_FLOAT, stride, &vertices->u);
   glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vertices->r);
 }
 
@@ -417,6 +425,27 @@ void GlRenderer::ApplyTexture(GLuint texture) {
   if (bound_texture_ == texture) return;
   glBindTexture(GL_TEXTURE_2D, texture);
   bound_texture_ = texture;
+}
+
+// With the atlas bound; sets only the filters that change.
+void GlRenderer::ApplyAtlasSampling(Sampling sampling) {
+  if (atlas_sampling_ == sampling) return;
+  const std::optional<Sampling> before = atlas_sampling_;
+  atlas_sampling_ = sampling;
+  if (!before.has_value() || AtlasMinFilter(*before) != AtlasMinFilter(sampling)) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, AtlasMinFilter(sampling));
+  }
+  if (!before.has_value() || AtlasMagFilter(*before) != AtlasMagFilter(sampling)) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, AtlasMagFilter(sampling));
+  }
+}
+
+GLint GlRenderer::AtlasMagFilter(Sampling sampling) {
+  return sampling == Sampling::kNearest ? GL_NEAREST : GL_LINEAR;
+}
+
+GLint GlRenderer::AtlasMinFilter(Sampling sampling) {
+  return sampling == Sampling::kTrilinear ? GL_LINEAR_MIPMAP_LINEAR : AtlasMagFilter(sampling);
 }
 
 void GlRenderer::ApplyClip(const PixelRect& clip) {
@@ -439,7 +468,9 @@ TextureId GlRenderer::CreateTexture(const Rgba8Image& image, int flags) {
   Picture picture;
   picture.width = image.width;
   picture.height = image.height;
-  if (!PlaceInAtlas(image, flags, picture) && !MakeOwnTexture(image, flags, picture)) return 0;
+  picture.filtered = (flags & IMAGE_FILTERED) != 0;
+  picture.mipmapped = (flags & IMAGE_MIPMAPPED) != 0;
+  if (!PlaceInAtlas(image, picture) && !MakeOwnTexture(image, flags, picture)) return 0;
   picture.alive = true;
   if (!free_pictures_.empty()) {
     const TextureId id = free_pictures_.back();
@@ -451,7 +482,7 @@ TextureId GlRenderer::CreateTexture(const Rgba8Image& image, int flags) {
   return static_cast<TextureId>(pictures_.size());
 }
 
-bool GlRenderer::PlaceInAtlas(const Rgba8Image& image, int flags, Picture& picture) {
+bool GlRenderer::PlaceInAtlas(const Rgba8Image& image, Picture& picture) {
   if (atlas_ == 0) return false;
   const std::optional<AtlasSlot> slot = packer_.Place(image.width, image.height);
   if (!slot.has_value()) return false;
@@ -469,7 +500,6 @@ bool GlRenderer::PlaceInAtlas(const Rgba8Image& image, int flags, Picture& pictu
   picture.top = static_cast<float>(slot->y + kAtlasGutter);
   picture.texture_width = size;
   picture.texture_height = size;
-  picture.mode = program_ != 0 ? SampleMode(flags) : kSampleMipmapped;
   return true;
 }
 
@@ -499,7 +529,6 @@ bool GlRenderer::MakeOwnTexture(const Rgba8Image& image, int flags, Picture& pic
   picture.texture = name;
   picture.texture_width = static_cast<float>(image.width);
   picture.texture_height = static_cast<float>(image.height);
-  picture.mode = kSampleMipmapped;  // its own filters
   return true;
 }
 
@@ -527,71 +556,9 @@ const GlRenderer::Picture* GlRenderer::Find(TextureId texture) const {
 GlRenderer::TexCoords GlRenderer::Coords(const Picture& picture, float x0, float y0, float x1,
                                          float y1) {
   return {(picture.left + x0) / picture.texture_width, (picture.top + y0) / picture.texture_height,
-          (picture.left + x1) / picture.texture_width, (picture.top + y1) / picture.texture_height,
-          picture.mode};
+          (picture.left + x1) / picture.texture_width, (picture.top + y1) / picture.texture_height};
 }
 
-Rgba8Image GlRenderer::ReadBack(int x, int y, int width, int height) {
-  Rgba8Image out = OpaqueBlack(width, height);
-  if (!ready_ || out.pixels.empty()) return out;
-  Flush();
-  // The part of the rectangle inside the display.
-  const int left = std::max(x, 0);
-  const int top = std::max(y, 0);
-  const int right = std::min(x + out.width, display_width_);
-  const int bottom = std::min(y + out.height, display_height_);
-  if (right <= left || bottom <= top) return out;
-  auto target = [&](int display_x, int display_y) {
-    return out.pixels.data() +
-           ((static_cast<std::size_t>(display_y - y) * out.width) + (display_x - x)) * 4;
-  };
-  if (box_.width == display_width_ && box_.height == display_height_) {
-    const int inside_width = right - left;
-    const std::vector<std::uint8_t> rows =
-        ReadDrawable(PixelRect{box_.x + left, box_.y + top, inside_width, bottom - top});
-    const std::size_t row_bytes = static_cast<std::size_t>(inside_width) * 4;
-    for (int row = top; row < bottom; ++row) {
-      std::memcpy(target(left, row), rows.data() + (row - top) * row_bytes, row_bytes);
-    }
-  } else {
-    // Shown scaled: each display pixel reads the drawable's pixel under its centre.
-    const std::vector<std::uint8_t> rows = ReadDrawable(box_);
-    auto source = [](int at, int size, int box_size) {
-      return std::min(box_size - 1, static_cast<int>((at + 0.5) * box_size / size));
-    };
-    for (int row = top; row < bottom; ++row) {
-      const int from_row = source(row, display_height_, box_.height);
-      for (int column = left; column < right; ++column) {
-        const int from_column = source(column, display_width_, box_.width);
-        std::memcpy(target(column, row),
-                    rows.data() + (static_cast<std::size_t>(from_row) * box_.width + from_column) * 4,
-                    4);
-      }
-    }
-  }
-  for (int row = top; row < bottom; ++row) {
-    std::uint8_t* line = target(left, row);
-    for (int i = 3; i < (right - left) * 4; i += 4) line[i] = 255;
-  }
-  return out;
-}
-
-// Rows from the top, of an area in drawable pixels from the top-left corner.
-std::vector<std::uint8_t> GlRenderer::ReadDrawable(const PixelRect& area) const {
-  const std::size_t row_bytes = static_cast<std::size_t>(area.width) * 4;
-  std::vector<std::uint8_t> bottom_up(row_bytes * area.height);
-  glReadBuffer(GL_BACK);
-  glReadPixels(area.x, drawable_height_ - area.y - area.height, area.width, area.height, GL_RGBA,
-               GL_UNSIGNED_BYTE, bottom_up.data());
-  std::vector<std::uint8_t> rows(bottom_up.size());
-  for (int row = 0; row < area.height; ++row) {
-    std::memcpy(rows.data() + row * row_bytes,
-                bottom_up.data() + (area.height - 1 - row) * row_bytes, row_bytes);
-  }
-  return rows;
-}
-
-// Unfiltered, so every glyph pixel stays a sharp square at any scale.
 void GlRenderer::BuildFontAtlas() {
   Rgba8Image atlas{
       kFontWidth, kFontHeight,

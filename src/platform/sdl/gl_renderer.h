@@ -1,8 +1,10 @@
 // gl_renderer.h -- draws the platform's draw calls with OpenGL 2.1 (client
 // vertex arrays, a small GLSL program), from one atlas texture that holds
 // every picture, the font and a white texel for rects and lines: quads are
-// batched until the clipping rectangle changes, whatever they draw. Colours
-// are blended with premultiplied alpha.
+// batched until the clipping rectangle or the atlas's filters change, and
+// each batch sets the filters its quads need, so that only pictures drawn
+// smaller than their texels pay for mipmap filtering. Colours are blended
+// with premultiplied alpha.
 #pragma once
 
 #include <SDL_opengl.h>
@@ -14,6 +16,7 @@
 #include "../atlas.h"
 #include "../backend.h"
 #include "../geometry.h"
+#include "back_buffer_reader.h"
 
 namespace platform::sdl {
 
@@ -41,9 +44,8 @@ class GlRenderer {
   TextureId CreateTexture(const Rgba8Image& image, int flags);
   void DestroyTexture(TextureId texture);
 
-  // Display pixels from the top-left corner; black and opaque beyond the edge.
-  // Of a display shown scaled, the pixels shown nearest each one.
-  Rgba8Image ReadBack(int x, int y, int width, int height);
+  // Where the display is shown in the drawable, for reading it back.
+  ShownDisplay Shown() const { return {display_width_, display_height_, drawable_height_, box_}; }
 
   // The GL 2.0 calls for the program, looked up at Init.
   struct ProgramCalls {
@@ -60,24 +62,37 @@ class GlRenderer {
     PFNGLDELETEPROGRAMPROC delete_program = nullptr;
     PFNGLGETUNIFORMLOCATIONPROC get_uniform_location = nullptr;
     PFNGLUNIFORM1IPROC uniform_1i = nullptr;
-    PFNGLUNIFORM2FPROC uniform_2f = nullptr;
     bool Loaded() const {
       return create_shader && shader_source && compile_shader && get_shader_iv && delete_shader &&
              create_program && attach_shader && link_program && get_program_iv && use_program &&
-             delete_program && get_uniform_location && uniform_1i && uniform_2f;
+             delete_program && get_uniform_location && uniform_1i;
     }
   };
 
  private:
   struct Vertex {
-    float x, y, u, v, mode;
+    float x, y, u, v;
     std::uint8_t r, g, b, a;
   };
   struct TexCoords {
-    float u0, v0, u1, v1, mode;
+    float u0, v0, u1, v1;
+  };
+  // How a batch reads the atlas: its min and mag filters.
+  enum class Sampling : std::uint8_t { kNearest, kBilinear, kTrilinear };
+  // A set of samplings, one bit each: those that give a quad its pixels.
+  using Samplings = std::uint8_t;
+  static constexpr Samplings Only(Sampling sampling) {
+    return static_cast<Samplings>(1U << static_cast<unsigned>(sampling));
+  }
+  static constexpr Samplings kAnySampling = 0b111;
+  // The samplings a quad accepts, and the one a new batch opens with.
+  struct SamplingChoice {
+    Samplings accepted;
+    Sampling preferred;
   };
   struct BatchKey {
     GLuint texture = 0;
+    Sampling sampling = Sampling::kBilinear;
     PixelRect clip;
   };
   // What a TextureId names: where its texels are and how they are sampled.
@@ -89,29 +104,33 @@ class GlRenderer {
     float top = 0.0f;
     float texture_width = 1.0f;
     float texture_height = 1.0f;
-    float mode = 0.0f;
+    bool filtered = false;
+    bool mipmapped = false;
     int width = 0;
     int height = 0;
   };
 
   void MakeAtlas();
   void UseProgram();
-  bool PlaceInAtlas(const Rgba8Image& image, int flags, Picture& picture);
+  bool PlaceInAtlas(const Rgba8Image& image, Picture& picture);
   bool MakeOwnTexture(const Rgba8Image& image, int flags, Picture& picture);
   const Picture* Find(TextureId texture) const;
   static TexCoords Coords(const Picture& picture, float x0, float y0, float x1, float y1);
+  SamplingChoice ImageSampling(const Picture& picture, const Quad& quad) const;
   void Clear(const DrawState& state, const PixelRect& clip);
   void DrawImage(const DrawCall& call, const PixelRect& clip);
   void DrawUntextured(const DrawCall& call, const Quad& quad, const PixelRect& clip);
   void DrawText(const DrawCall& call, const PixelRect& clip);
-  void UseBatch(GLuint texture, const PixelRect& clip);
+  void UseBatch(GLuint texture, SamplingChoice sampling, const PixelRect& clip);
   void AddQuad(const Quad& quad, const TexCoords& uv, const DrawState& state);
   void PointArraysAt(const Vertex* vertices);
   void ApplyTexture(GLuint texture);
+  void ApplyAtlasSampling(Sampling sampling);
+  static GLint AtlasMinFilter(Sampling sampling);
+  static GLint AtlasMagFilter(Sampling sampling);
   void LeaveUntextured();
   void ApplyClip(const PixelRect& clip);
   void ClearToBlack(const PixelRect& area);  // in drawable pixels
-  std::vector<std::uint8_t> ReadDrawable(const PixelRect& area) const;
   void BuildFontAtlas();
 
   std::vector<Vertex> vertices_;
@@ -124,6 +143,7 @@ class GlRenderer {
   GLuint program_ = 0;
   // GL state as last set, to skip redundant calls.
   GLuint bound_texture_ = 0;
+  std::optional<Sampling> atlas_sampling_;
   PixelRect applied_clip_{-1, -1, -1, -1};
   const Vertex* arrays_at_ = nullptr;  // where GL's vertex arrays point
   TextureId font_texture_ = 0;

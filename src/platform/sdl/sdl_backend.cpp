@@ -9,13 +9,17 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/grab.h"
 #include "platform/pacer.h"
+#include "platform/sdl/back_buffer_reader.h"
 #include "platform/sdl/gl_renderer.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/vorbis_decoder.h"
@@ -164,6 +168,8 @@ class SdlBackend final : public Backend {
   }
   void DestroyTexture(TextureId texture) override { renderer_.DestroyTexture(texture); }
   Rgba8Image ReadBackBuffer(int x, int y, int width, int height) override;
+  std::shared_ptr<Grab> GrabBackBuffer(int x, int y, int width, int height) override;
+  void CollectGrabs() override { reader_.CollectAll(); }
 
   void PumpEvents(InputSink& sink) override;
   void WarpPointer(float pixel_x, float pixel_y) override;
@@ -193,6 +199,11 @@ class SdlBackend final : public Backend {
   bool ShowFullScreen(int width, int height, int hertz, std::string& error);
   void TakeFocus();
   void UpdateTarget();
+  struct WindowSize {
+    int width, height;
+  };
+  WindowSize LargestWindow() const;
+  void KeepWithin(const WindowSize& largest);
   void ProbeVsync();
   void BlankBothBuffers();
   void SetSwapInterval(int interval);
@@ -211,6 +222,7 @@ class SdlBackend final : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   sdl::GlRenderer renderer_;
+  sdl::BackBufferReader reader_;
   sdl::PadPorts pads_;
   FramePacer pacer_;
   // Runs a little above the rate while vsync paces, so that it never waits
@@ -224,8 +236,9 @@ class SdlBackend final : public Backend {
   int width_ = 0;
   int height_ = 0;
   int hertz_ = 60;
-  int swap_interval_ = -1;  // as last set; -1 not yet
-  int vsync_interval_ = 0;  // the swap interval that holds the rate; 0 none
+  WindowSize largest_drawable_{0, 0};  // 0: no limit known
+  int swap_interval_ = -1;             // as last set; -1 not yet
+  int vsync_interval_ = 0;             // the swap interval that holds the rate; 0 none
   bool open_ = false;
   bool sdl_running_ = true;
 };
@@ -276,7 +289,7 @@ bool SdlBackend::CreateWindowAndContext(int width, int height, std::string& erro
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                             height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                             height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
@@ -289,6 +302,10 @@ bool SdlBackend::CreateWindowAndContext(int width, int height, std::string& erro
     return false;
   }
   renderer_.Init();
+  reader_.Init();
+  GLint viewport_limit[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport_limit);
+  largest_drawable_ = {viewport_limit[0], viewport_limit[1]};
   return true;
 }
 
@@ -348,10 +365,43 @@ void SdlBackend::TakeFocus() {
 }
 
 void SdlBackend::UpdateTarget() {
+  const WindowSize largest = LargestWindow();
+  KeepWithin(largest);
   int drawable_width = 0;
   int drawable_height = 0;
   SDL_GL_GetDrawableSize(window_, &drawable_width, &drawable_height);
-  renderer_.SetTarget(width_, height_, drawable_width, drawable_height);
+  renderer_.SetTarget(width_, height_, std::min(drawable_width, largest.width),
+                      std::min(drawable_height, largest.height));
+}
+
+// The desktop, or the display the game opened if that is larger, within
+// what the driver draws: a larger drawable costs seconds a frame in a
+// software renderer, or crashes it.
+SdlBackend::WindowSize SdlBackend::LargestWindow() const {
+  const SDL_DisplayMode desktop = DesktopMode();
+  WindowSize largest{std::max(desktop.w, width_), std::max(desktop.h, height_)};
+  if (largest_drawable_.width > 0) largest.width = std::min(largest.width, largest_drawable_.width);
+  if (largest_drawable_.height > 0) {
+    largest.height = std::min(largest.height, largest_drawable_.height);
+  }
+  return largest;
+}
+
+// A window manager keeps to the window's largest size; without one, a
+// resize from outside is undone here, before the next frame is drawn.
+void SdlBackend::KeepWithin(const WindowSize& largest) {
+  SDL_SetWindowMaximumSize(window_, largest.width, largest.height);
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (width <= largest.width && height <= largest.height) return;
+  const int kept_width = std::min(width, largest.width);
+  const int kept_height = std::min(height, largest.height);
+  const Uint32 full_screen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // SDL sizes only a window that is not full screen.
+  if (full_screen != 0) SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowSize(window_, kept_width, kept_height);
+  if (full_screen != 0) SDL_SetWindowFullscreen(window_, full_screen);
 }
 
 void SdlBackend::ProbeVsync() {
@@ -409,6 +459,8 @@ void SdlBackend::Present(int sync) {
     if (sync != 0) pacer_.Wait();
     return;
   }
+  // A grab of the frame before is in by now: the GPU is done with it.
+  reader_.CollectEarlier();
   // Rendered before any wait, so the swap only shows the frame.
   renderer_.FinishFrame();
   glFlush();
@@ -424,12 +476,18 @@ void SdlBackend::Present(int sync) {
     pacer_.Wait();
   }
   SDL_GL_SwapWindow(window_);
+  reader_.FrameShown();
   pump_gate_.FrameShown();
 }
 
 Rgba8Image SdlBackend::ReadBackBuffer(int x, int y, int width, int height) {
-  if (open_) return renderer_.ReadBack(x, y, width, height);
-  return OpaqueBlack(width, height);
+  return GrabBackBuffer(x, y, width, height)->Pixels();
+}
+
+std::shared_ptr<Grab> SdlBackend::GrabBackBuffer(int x, int y, int width, int height) {
+  if (!open_ || !renderer_.ready()) return std::make_shared<Grab>(OpaqueBlack(width, height));
+  renderer_.Flush();
+  return reader_.Read(x, y, width, height, renderer_.Shown());
 }
 
 // Asking the display server for events costs a round trip: once a frame,
@@ -512,6 +570,12 @@ SdlBackend::WindowPlacement SdlBackend::PlaceInWindow() const {
   SDL_GetWindowSize(window_, &window_width, &window_height);
   if (window_width <= 0 || window_height <= 0) return plain;
   const PixelRect box = Letterbox(width_, height_, window_width, window_height);
+  if (box.width == 0 || box.height == 0) {
+    // Nothing shows; the pointer still reads finite positions, at the unrounded scale.
+    const float scale = std::min(static_cast<float>(window_width) / static_cast<float>(width_),
+                                 static_cast<float>(window_height) / static_cast<float>(height_));
+    return {static_cast<float>(box.x), static_cast<float>(box.y), scale, scale};
+  }
   return {static_cast<float>(box.x), static_cast<float>(box.y),
           static_cast<float>(box.width) / static_cast<float>(width_),
           static_cast<float>(box.height) / static_cast<float>(height_)};
@@ -568,6 +632,7 @@ void SdlBackend::Shutdown() {
   pads_.CloseAll();
   if (context_ != nullptr) {
     SDL_GL_MakeCurrent(window_, context_);
+    reader_.Shutdown();
     renderer_.Shutdown();
     SDL_GL_DeleteContext(context_);
     context_ = nullptr;
