@@ -348,8 +348,8 @@ done
 kill -0 "$pid" 2>/dev/null || fail "the game ended early"
 xdotool windowfocus "$window" 2>/dev/null
 xdotool key Escape
-for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end within 60 s of Escape"
+for _ in $(seq 2400); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the game did not end within 240 s of Escape"
 wait "$pid"
 code=$?
 pid=

@@ -110,12 +110,7 @@ expect_game_in_shot "Space"
 rm -f "$shot"
 xdotool windowfocus "$window" 2>/dev/null
 xdotool key --delay 0 space Escape
-for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end within 60 s of Escape"
-wait "$pid"
-code=$?
-pid=
-[[ $code -eq 0 ]] || fail "exit code $code"
+wait_for_exit
 wait_for_shot "Space and Escape at once"
 expect_game_in_shot "Space and Escape at once"
 say "ended with exit code 0"

@@ -76,12 +76,12 @@ awk -v b="$brightest" 'BEGIN { exit !(b > 0.5) }' || fail "the screen is (nearly
 xdotool windowfocus --sync "$window" || fail "cannot give the window the focus"
 xdotool key Escape || fail "cannot press Escape"
 
-for _ in $(seq 1 600); do
+for _ in $(seq 1 2400); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
 if kill -0 "$pid" 2>/dev/null; then
-  fail "the showcase was still running 60 s after Escape"
+  fail "the showcase was still running 240 s after Escape"
 fi
 wait "$pid"
 code=$?

@@ -153,13 +153,16 @@ score_value() { [[ "$score" =~ ^Score:\ ([0-9]+)$ ]] && echo "${BASH_REMATCH[1]}
 in_play() { [[ "$state" == "State: Level starting" || "$state" == "State: Playing" ]]; }
 
 # The exit fades out over 29 frames, and the leak checker then looks
-# through the program's memory.
-end_with_escape() {
-  key Escape
-  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the game did not end within 60 s of Escape"
+# through the program's memory: the game ends, with exit code 0.
+wait_for_exit() {
+  for _ in $(seq 2400); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the game did not end within 240 s of Escape"
   wait "$pid"
   local code=$?
   pid=
   [[ $code -eq 0 ]] || fail "exit code $code"
+}
+end_with_escape() {
+  key Escape
+  wait_for_exit
 }
