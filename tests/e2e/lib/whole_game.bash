@@ -53,10 +53,16 @@ if [[ $variant == pad ]]; then
   wait_for "\"F5: Controller (X360 pad)\"" 15 '[[ "$controller" == "F5: Controller (X360 pad)" ]]'
   # Where the rocket comes to rest: the control position the mouse left.
   line_x=-100 line_y=-100
+  # At rest: within 3 units of one place for 3 s, so that on a slow game
+  # looks several frames apart agree, not two looks of one frame.
+  line_since=$(date +%s)
   wait_for "the rocket at rest in pad mode" 30 \
-    '[[ "$rocket_x" != - ]] && (( rocket_x - line_x <= 3 && line_x - rocket_x <= 3 &&
-      rocket_y - line_y <= 3 && line_y - rocket_y <= 3 ))' \
-    '[[ "$rocket_x" != - ]] && line_x=$rocket_x line_y=$rocket_y'
+    '[[ "$rocket_x" != - ]] && if (( rocket_x - line_x <= 3 && line_x - rocket_x <= 3 &&
+         rocket_y - line_y <= 3 && line_y - rocket_y <= 3 )); then
+       (( $(date +%s) - line_since >= 3 ))
+     else
+       line_x=$rocket_x line_y=$rocket_y line_since=$(date +%s); false
+     fi'
   # The pad's line holds whatever the pointer does; each grab is some frames
   # on. Following the pointer would take the rocket a hundred units or more;
   # its red's centre wavers by a few with the exhaust below it.
