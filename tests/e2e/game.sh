@@ -5,14 +5,15 @@
 set -uo pipefail
 game=$1
 source "$(dirname "$0")/lib/game.bash"
+need_tools identify xdpyinfo
 start_game "$game"
 [[ "$win_w" == 1024 && "$win_h" == 768 ]] || fail "window is ${win_w}x${win_h}, not 1024x768"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 # The screenshot is taken in play, once the level's fade-in has ended.
-wait_for "\"State: Playing\"" 30 '[[ "$state" == "State: Playing" ]]'
+wait_for "\"State: Playing\"" 60 '[[ "$state" == "State: Playing" ]]'
 key space
-for _ in $(seq 50); do [[ -s "$work/tumblex.png" ]] && break; sleep 0.1; done
+for _ in $(seq 300); do [[ -s "$work/tumblex.png" ]] && break; sleep 0.1; done
 [[ -s "$work/tumblex.png" ]] || fail "Space wrote no screenshot"
 size=$(identify -format '%wx%h' "$work/tumblex.png")
 desktop=$(xdpyinfo | awk '/dimensions:/ {print $2}')

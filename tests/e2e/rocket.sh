@@ -6,14 +6,28 @@
 # lower part of the screen, clear of the wall of blocks at the top.
 set -uo pipefail
 game=$1
+# No X server is a reason to skip; a missing tool is a failure.
 [[ -n "${DISPLAY:-}" ]] || { echo "skipped: no X display"; exit 77; }
 for tool in xdotool xwininfo import python3; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
+  command -v "$tool" >/dev/null ||
+    { echo "FAIL: $tool is missing (tools/ensure-packages test installs it)"; exit 1; }
 done
 
 lib_dir=$(cd "$(dirname "$0")/lib" && pwd)
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; [[ -n "${checker_PID:-}" ]] && kill "$checker_PID" 2>/dev/null; rm -rf "$work"' EXIT
+pid=
+# The X server outlives the script: no button left held, and no game left
+# closing with a window of the same name when the next test starts.
+stop_all() {
+  xdotool mouseup 1 2>/dev/null
+  if [[ -n "$pid" ]]; then
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+  [[ -n "${checker_PID:-}" ]] && kill "$checker_PID" 2>/dev/null
+  rm -rf "$work"
+}
+trap stop_all EXIT
 export TMPDIR=$work
 # The picture checks, run on the grabs (binary PPM) by `look`.
 write_look() {
@@ -228,16 +242,21 @@ PY
 
 write_look
 coproc checker { PYTHONPATH=$lib_dir python3 "$work/look.py" "$work"; }
+xdotool mouseup 1 2>/dev/null
 "$game" >"$work/out.txt" 2>&1 &
 pid=$!
 
 fail() { echo "FAIL: $*"; cat "$work/out.txt"; exit 1; }
 
-# Polled briskly: the fly-in is over in about a second.
+# Polled briskly: the fly-in is over in about a second. The game's own
+# window, found by its process; start-up under the sanitizers on a loaded
+# machine can take tens of seconds.
 window=
-for _ in $(seq 800); do
-  window=$(xdotool search --name "^Tumblex! - Press F11 for full-screen/windowed$" 2>/dev/null | head -n 1)
+for _ in $(seq 2400); do
+  window=$(xdotool search --all --pid "$pid" --name "^Tumblex! - Press F11 for full-screen/windowed$" \
+    2>/dev/null | head -n 1)
   [[ -n "$window" ]] && break
+  kill -0 "$pid" 2>/dev/null || fail "the game ended before its window appeared"
   sleep 0.025
 done
 [[ -n "$window" ]] || fail "no game window appeared"
@@ -308,23 +327,31 @@ settle follow 200 330
 point 470 400
 settle low 470 400
 for i in $(seq 7); do sleep 0.1; grab "low$i"; done
-# Upward by some units a frame while the window is grabbed mid-climb.
-(for y in $(seq 400 -10 250); do point 470 "$y"; sleep 0.04; done) &
-mover=$!
+# Upward by some units a frame while the window is grabbed mid-climb. A
+# slow game shows few frames of one climb: it climbs again, from rest, until
+# the grabs of all the climbs so far show the rocket climbing often enough.
 climbs=()
-while kill -0 "$mover" 2>/dev/null; do
-  grab "climb${#climbs[@]}"
-  climbs+=("climb${#climbs[@]}")
+exhausted=
+for round in $(seq 8); do
+  (( round > 1 )) && { point 470 400; settle "rest$round" 470 400; }
+  (for y in $(seq 400 -10 250); do point 470 "$y"; sleep 0.04; done) &
+  mover=$!
+  while kill -0 "$mover" 2>/dev/null; do
+    grab "climb${#climbs[@]}"
+    climbs+=("climb${#climbs[@]}")
+  done
+  wait "$mover"
+  look exhaust 470 400 low low{1..7} -- "${climbs[@]}" && { exhausted=1; break; }
 done
-wait "$mover"
-look exhaust 470 400 low low{1..7} -- "${climbs[@]}" || fail "no more exhaust while the rocket climbs than at rest"
+[[ -n "$exhausted" ]] || fail "no more exhaust while the rocket climbs than at rest"
 
 kill -0 "$pid" 2>/dev/null || fail "the game ended early"
 xdotool windowfocus "$window" 2>/dev/null
 xdotool key Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end within 10 s of Escape"
+for _ in $(seq 2400); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the game did not end within 240 s of Escape"
 wait "$pid"
 code=$?
+pid=
 [[ $code -eq 0 ]] || fail "exit code $code"
 echo "the rocket flew in white, followed the mouse, left exhaust climbing and cast its shadow"

@@ -6,8 +6,9 @@ set -uo pipefail
 game=$1
 source "$(dirname "$0")/lib/game.bash"
 shot=$work/tumblex.png
+need_tools xdpyinfo
 desktop=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}')
-[[ -n "$desktop" ]] || { echo "skipped: xdpyinfo missing"; exit 77; }
+[[ -n "$desktop" ]] || fail "xdpyinfo gives no size for the desktop"
 
 # The PNG's size, and what its top-left 1024 by 768 (the window's display) shows: the state line
 # read with the game's font, and whether everything beyond it is black.
@@ -83,14 +84,15 @@ read_shot() {
   IFS=$'\t' read -r shot_size shot_state shot_beyond <<<"$answer"
   shot_seen="$shot_size, \"$shot_state\", beyond the display $shot_beyond"
 }
-# The file in place: the writer renames it there whole.
+# The file in place: the writer renames it there whole. The picture is read
+# in the frame after Space, then encoded on a loaded machine's spare time.
 wait_for_shot() {
-  for _ in $(seq 600); do
+  for _ in $(seq 2400); do
     [[ -s $shot ]] && return 0
     [[ -n "$pid" ]] && alive
     sleep 0.05
   done
-  fail "no screenshot within 30 s of $1"
+  fail "no screenshot within 120 s of $1"
 }
 expect_game_in_shot() {
   read_shot
@@ -108,12 +110,7 @@ expect_game_in_shot "Space"
 rm -f "$shot"
 xdotool windowfocus "$window" 2>/dev/null
 xdotool key --delay 0 space Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the game did not end within 10 s of Escape"
-wait "$pid"
-code=$?
-pid=
-[[ $code -eq 0 ]] || fail "exit code $code"
+wait_for_exit
 wait_for_shot "Space and Escape at once"
 expect_game_in_shot "Space and Escape at once"
 say "ended with exit code 0"

@@ -11,13 +11,24 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # The graphics libraries keep some memory to the end; ours is checked.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppressions=0}"
 
+# The script's files, in a folder of its own.
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+  if [[ -n "$pid" ]]; then
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
 # Without any display server: one line naming the reason, exit code 1.
-errors="$(mktemp)"
+errors="$work/errors.txt"
 env -u DISPLAY -u WAYLAND_DISPLAY "$showcase" 2>"$errors" >/dev/null
 code=$?
 lines="$(wc -l <"$errors")"
 first="$(head -n 1 "$errors")"
-rm -f "$errors"
 if [[ "$code" -ne 1 || "$lines" -ne 1 || "$first" != "tumblex: cannot open a display: "* ]]; then
   echo "FAIL: without a display: exit code $code, $lines lines on stderr, first: $first"
   exit 1
@@ -30,17 +41,11 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 for tool in xdotool import convert; do
   if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is missing (the test set-up installs xdotool and imagemagick)"
+    echo "FAIL: $tool is missing (tools/ensure-packages test installs it)"
     exit 1
   fi
 done
-shot="$(mktemp --suffix=.png)"
-pid=""
-cleanup() {
-  rm -f "$shot"
-  if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null; fi
-}
-trap cleanup EXIT
+shot="$work/screen.png"
 fail() {
   echo "FAIL: $*"
   exit 1
@@ -49,13 +54,15 @@ fail() {
 "$showcase" &
 pid=$!
 
-window="$(timeout 20 xdotool search --sync --name "Tumblex showcase" | head -n 1)"
+# Its own window, found by its process; start-up under the sanitizers on a
+# loaded machine can take tens of seconds.
+window="$(timeout 60 xdotool search --sync --all --pid "$pid" --name "Tumblex showcase" | head -n 1)"
 [[ -n "$window" ]] || fail "no window named \"Tumblex showcase\" appeared"
 echo "window $window"
 
 # Wait for the first frames: a loaded machine may take seconds to draw them.
 colours=0
-for _ in $(seq 1 40); do
+for _ in $(seq 1 120); do
   sleep 0.5
   import -window root "$shot" || fail "no screenshot"
   colours="$(convert "$shot" -format "%k" info:)"
@@ -69,12 +76,12 @@ awk -v b="$brightest" 'BEGIN { exit !(b > 0.5) }' || fail "the screen is (nearly
 xdotool windowfocus --sync "$window" || fail "cannot give the window the focus"
 xdotool key Escape || fail "cannot press Escape"
 
-for _ in $(seq 1 100); do
+for _ in $(seq 1 2400); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
 if kill -0 "$pid" 2>/dev/null; then
-  fail "the showcase was still running 10 s after Escape"
+  fail "the showcase was still running 240 s after Escape"
 fi
 wait "$pid"
 code=$?

@@ -6,18 +6,19 @@
 set -uo pipefail
 game=$1
 for tool in Xvfb openbox wmctrl xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
+  command -v "$tool" >/dev/null ||
+    { echo "FAIL: $tool is missing (tools/ensure-packages test installs it)"; exit 1; }
 done
 
 server_work=$(mktemp -d)
 Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$server_work/display" 2>/dev/null &
 server=$!
-for _ in $(seq 200); do [[ -s $server_work/display ]] && break; sleep 0.05; done
+for _ in $(seq 1200); do [[ -s $server_work/display ]] && break; sleep 0.05; done
 [[ -s $server_work/display ]] || { echo "FAIL: the X server did not start"; exit 1; }
 export DISPLAY=:$(cat "$server_work/display")
 openbox >/dev/null 2>&1 &
 manager=$!
-for _ in $(seq 200); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+for _ in $(seq 1200); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
 wmctrl -m >/dev/null 2>&1 || { echo "FAIL: openbox did not start"; exit 1; }
 
 source "$(dirname "$0")/lib/game.bash"

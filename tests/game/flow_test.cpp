@@ -25,6 +25,7 @@
 #include "game/startup.h"
 #include "game_test_support.h"
 #include "platform/pixmap.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -434,6 +435,7 @@ TEST_P(LoopEnd, EndsAfterTheFrameThatSetsItsFlag) {
   game_state = GetParam().state;
   SetAllFades(1.0f);
   const int flips_before = backend_->flips();
+  CapFrames(60);
   PlayLevel(*vp_);
   EXPECT_EQ(backend_->flips() - flips_before, 29);
   EXPECT_EQ(vp_->quit, GetParam().quits ? 1 : 0);
@@ -445,6 +447,49 @@ INSTANTIATE_TEST_SUITE_P(States, LoopEnd,
                                            LoopEndCase{STATE_RESETTING, false},
                                            LoopEndCase{STATE_LEVELUP, false}));
 
+// A click that comes while the rocket still tumbles: the first frame of the
+// fade-out drops it, and the new game gets a fresh one that is not over.
+TEST_F(FlowTest, RestartClickBeforeTheTumbleHasEndedGivesTheNewGameAFreshRocket) {
+  img_boing = LoadImage("incbin::gfx/boing.png", -1);
+  SetAllFades(1.0f);
+  const std::shared_ptr<Rocket> old = Rocket::Create(300, 200, img_boing, *vp_);
+  old->shields = 0.0f;
+  old->scale = 0.15f;  // a third of the way through the tumble
+  old->score = 4200;
+  vp_->gameover_event = 1;
+  game_state = STATE_GAMEOVER;
+  backend_->QueueMouseButton(MOUSE_LEFT, true);
+  std::vector<int> states;
+  std::vector<bool> rockets;
+  SetFlipHook([&](int) {
+    states.push_back(game_state);
+    rockets.push_back(vp_->player != nullptr);
+  });
+  CapFrames(60);
+  PlayLevel(*vp_);
+  ASSERT_GE(states.size(), 2u);
+  EXPECT_EQ(states[0], STATE_RESETTING) << "the click counts";
+  for (std::size_t frame = 1; frame < states.size(); ++frame) {
+    EXPECT_EQ(states[frame], STATE_RESETTING) << "frame " << frame + 1;
+    EXPECT_FALSE(rockets[frame]) << "a rocket at the end of frame " << frame + 1;
+  }
+  EXPECT_EQ(vp_->reset_level, 1);
+
+  backend_->QueueMouseButton(MOUSE_LEFT, false);
+  SetupLevel(*vp_);
+  ASSERT_NE(vp_->player, nullptr);
+  EXPECT_NE(vp_->player, old);
+  EXPECT_EQ(vp_->player->shields, 100.0f);
+  EXPECT_EQ(vp_->player->scale, 0.2f);
+  EXPECT_EQ(vp_->player->score, 0);
+  for (int frame = 1; frame <= 10; ++frame) {
+    UpdateState(*vp_);
+    UpdateObjects(*vp_);
+    DrawFrame(*vp_);
+    ASSERT_EQ(game_state, STATE_LEVELSTARTING) << "the new game, frame " << frame;
+  }
+}
+
 // The wheel is read before the state's steps, so a pause in the same frame does not flush it.
 TEST_F(FlowTest, VolumeIsTheFramesFirstStep) {
   game_state = STATE_PAUSED;
@@ -452,7 +497,7 @@ TEST_F(FlowTest, VolumeIsTheFramesFirstStep) {
   fade_alpha = 0.01f;  // the level-up fade ends in the frame after the pause
   backend_->QueueWheel(1);
   const int first_flip = backend_->flips() + 1;
-  backend_->SetFlipHook([this, first_flip](int flip) {
+  SetFlipHook([this, first_flip](int flip) {
     if (flip == first_flip) backend_->QueueKeyPress(KEY_P);
   });
   PlayLevel(*vp_);
@@ -491,7 +536,7 @@ TEST_F(FlowTest, FrameIsDrawnBackToFrontThenPresented) {
   backend_->ClearDrawLog();
   const int flips_before = backend_->flips();
   std::size_t drawn_before_flip = 0;
-  backend_->SetFlipHook(
+  SetFlipHook(
       [this, &drawn_before_flip](int) { drawn_before_flip = backend_->draw_log().size(); });
 
   DrawFrame(*vp_);
@@ -545,7 +590,7 @@ TEST_P(FireButton, IsReadOnlyWhereTheStateFires) {
   backend_->QueueMouseMove(160.0f, 320.0f);  // virtual (100, 200)
   backend_->QueueMouseButton(MOUSE_LEFT, true);
   const int first_flip = backend_->flips() + 1;
-  backend_->SetFlipHook([this, first_flip](int flip) {
+  SetFlipHook([this, first_flip](int flip) {
     if (flip == first_flip) backend_->QueueKeyPress(KEY_P);  // ends a pause
   });
 
@@ -571,7 +616,7 @@ class PauseTest : public FlowTest {
   // Ends the pause with `input` in its pass number `pass` (1 for the first).
   void EndPauseAtPass(int pass, std::function<void(platform::HeadlessBackend&)> input) {
     const int first_flip = backend_->flips() + 1;
-    backend_->SetFlipHook([this, pass, first_flip, input](int flip) {
+    SetFlipHook([this, pass, first_flip, input](int flip) {
       if (flip == first_flip + pass - 1) input(*backend_);
     });
   }
@@ -898,9 +943,8 @@ class ScreenshotTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
-    char pattern[] = "/tmp/flow_screenshot_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_ = scratch_.path().string();
+    ASSERT_FALSE(folder_.empty());
     const char* old = std::getenv("TMPDIR");
     had_tmpdir_ = old != nullptr;
     if (had_tmpdir_) old_tmpdir_ = old;
@@ -910,9 +954,6 @@ class ScreenshotTest : public FlowTest {
   }
   void TearDown() override {
     platform::WaitForSaves();
-    std::remove((folder_ + "/tumblex.png").c_str());
-    std::remove((folder_ + "/planted.txt").c_str());
-    rmdir(folder_.c_str());
     if (had_tmpdir_) {
       setenv("TMPDIR", old_tmpdir_.c_str(), 1);
     } else {
@@ -936,6 +977,7 @@ class ScreenshotTest : public FlowTest {
     return {be32(16), be32(20)};
   }
 
+  test_support::ScratchFolder scratch_{"tumblex-flow"};
   std::string folder_;
   std::string old_tmpdir_;
   bool had_tmpdir_ = false;

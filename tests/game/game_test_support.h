@@ -1,11 +1,14 @@
 // game_test_support.h -- a headless world for the game's tests: a fresh test
-// backend, the game's globals at their start values, draw-log lookups and a
-// tap on the mixer for what is played.
+// backend with a cap on the frames a test may present, the game's globals at
+// their start values, draw-log lookups and a tap on the mixer for what is
+// played.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -91,8 +94,20 @@ inline Played MixOneFrame() {
   return played;
 }
 
+// Thrown from the flip hook when a test has presented more frames than its
+// cap: a loop that a fault keeps from ending fails instead of running on.
+class FrameCapReached : public std::runtime_error {
+ public:
+  explicit FrameCapReached(int cap)
+      : std::runtime_error("a loop was still presenting frames past its cap of " +
+                           std::to_string(cap)) {}
+};
+
 class GameTest : public ::testing::Test {
  protected:
+  // Far above what any test's loop presents when the game is right.
+  static constexpr int kFrameCap = 5000;
+
   void SetUp() override { UseFreshBackend(1920, 1080); }
 
   // Images die with the backend that made them.
@@ -112,6 +127,18 @@ class GameTest : public ::testing::Test {
     platform::UseBackend(std::move(backend));
     platform::AudioMixer().StopAll();
     RegisterPictures();
+    backend_->SetFlipHook([this](int flip) { AfterFlip(flip); });
+    CapFrames(kFrameCap);
+  }
+
+  // What the test does after each presented frame (scripted input, looks at
+  // the log), under the frame cap.
+  void SetFlipHook(std::function<void(int flip)> hook) { flip_hook_ = std::move(hook); }
+
+  // At most `frames` more frames from now; one more fails the test.
+  void CapFrames(int frames) {
+    frame_cap_ = frames;
+    last_allowed_flip_ = backend_->flips() + frames;
   }
 
   // The display of start-up: the 1024 by 768 window with the virtual screen.
@@ -146,6 +173,16 @@ class GameTest : public ::testing::Test {
   }
 
   platform::HeadlessBackend* backend_ = nullptr;
+
+ private:
+  void AfterFlip(int flip) {
+    if (flip_hook_) flip_hook_(flip);
+    if (flip > last_allowed_flip_) throw FrameCapReached(frame_cap_);
+  }
+
+  std::function<void(int flip)> flip_hook_;
+  int frame_cap_ = 0;
+  int last_allowed_flip_ = 0;
 };
 
 // The start-up window open and the game-state record made, as RunGame has them.

@@ -622,6 +622,30 @@ TEST_F(PlayerTest, LaunchExhaustByHeight) {
   }
 }
 
+// The exhaust burns from the launch's first frame, while the rocket still
+// eases to the launch point, by the same rule as in the lift-off.
+TEST_F(PlayerTest, LaunchExhaustAlsoWhileEasingToTheLaunchPoint) {
+  struct Case {
+    float x, y;  // before the frame; the target is (320, 429)
+    std::size_t particles;
+  };
+  const Case cases[] = {{100.0f, 300.0f, 3}, {500.0f, 100.0f, 2}, {320.0f, 470.0f, 4},
+                        {320.0f, -60.0f, 0}};
+  for (const Case& c : cases) {
+    Trail::list.reset();
+    Rocket& rocket = RocketAt(c.x, c.y);
+    vp_->launch_step = 0;
+    vp_->vy = 0.0f;
+    LaunchPlayer(*vp_);
+    ASSERT_EQ(vp_->launch_step, 0) << "still easing from " << c.x << ", " << c.y;
+    EXPECT_FLOAT_EQ(rocket.y, c.y + (429.0f - c.y) / 25.0f);
+    EXPECT_EQ(TrailCount(), c.particles) << "from " << c.x << ", " << c.y;
+    if (c.particles == 0) continue;
+    EXPECT_EQ(vp_->vy, static_cast<float>((rocket.y + 100.0) / 150.0));
+    for (const RocketTrail* trail : TrailsOf<RocketTrail>()) EXPECT_EQ(trail->y, rocket.y + 17.5f);
+  }
+}
+
 TEST_F(PlayerTest, LaunchExhaustDrawsEachXFirst) {
   Rocket& rocket = RocketAt(320.0f, 300.0f);
   vp_->launch_step = 1;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -19,7 +20,9 @@
 #include "game/shots.h"
 #include "game/startup.h"
 #include "game_test_support.h"
+#include "platform/audio.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/mixer.h"
 #include "platform/platform.h"
 
 namespace {
@@ -543,6 +546,60 @@ TEST_F(RowsTest, NextLevelClickAddsThreeRowsBackToFiveAboveTwenty) {
     CheckNextLevelClick(*vp_);
     EXPECT_EQ(vp_->layers, c.layers_after) << c.layers;
     EXPECT_EQ(game_state, c.state_after) << c.layers;
+  }
+}
+
+// --- the sounds of the game's turns -------------------------------------------------------
+
+class TurnSoundTest : public RowsTest {
+ protected:
+  std::unique_ptr<platform::HeadlessBackend> MakeBackend(int width, int height) override {
+    return std::make_unique<game_test::SoundBackend>(width, height);
+  }
+};
+
+// The game over, the restart click and the next-level click each play their
+// sound once, at full relative volume and centred; the game-over sound is
+// told from the beep by its level.
+TEST_F(TurnSoundTest, GameOverAndTheClicksThatGoOnPlayTheirSoundCentred) {
+  struct Case {
+    const char* what;
+    int state;
+    int click;
+    std::function<void(VarPack&)> turn;
+    float level;  // of the sound heard, 0 for none
+    int state_after;
+  };
+  constexpr float kGameOverLevel = 1.0f;
+  constexpr float kBeepLevel = 0.5f;
+  const Case cases[] = {
+      {"the shields gone", STATE_PLAYING, 0, CheckPlayerDead, kGameOverLevel, STATE_GAMEOVER},
+      {"the restart click", STATE_GAMEOVER, 1, CheckRestartClick, kBeepLevel, STATE_RESETTING},
+      {"the next-level click", STATE_LEVELCOMPLETE, 1, CheckNextLevelClick, kBeepLevel,
+       STATE_LEVELUP},
+      {"no restart click", STATE_GAMEOVER, 0, CheckRestartClick, 0.0f, STATE_GAMEOVER},
+      {"no next-level click", STATE_LEVELCOMPLETE, 0, CheckNextLevelClick, 0.0f,
+       STATE_LEVELCOMPLETE},
+  };
+  snd_gameover = std::make_shared<TSound>(platform::SampleBuffer{kGameOverLevel, kGameOverLevel},
+                                          game_test::kTestAudioRate);
+  snd_beep = std::make_shared<TSound>(platform::SampleBuffer{kBeepLevel, kBeepLevel},
+                                      game_test::kTestAudioRate);
+  volume = 0.5f;
+  const platform::StereoGains centred = platform::PanGains(0.5f, 0.0f);
+  for (const Case& c : cases) {
+    ClearObjects();
+    game_test::MixOneFrame();  // nothing left from before
+    game_state = c.state;
+    vp_->gameover_event = 0;
+    vp_->left_click = c.click;
+    MakeRocket(0.0f).x = 600.0f;  // far right: the sounds do not follow the rocket
+    c.turn(*vp_);
+    EXPECT_EQ(game_state, c.state_after) << c.what;
+    const game_test::Played played = game_test::MixOneFrame();
+    ASSERT_EQ(played.voices, c.level == 0.0f ? 0u : 1u) << c.what;
+    EXPECT_EQ(played.gains.left, c.level * centred.left) << c.what;
+    EXPECT_EQ(played.gains.right, c.level * centred.right) << c.what;
   }
 }
 

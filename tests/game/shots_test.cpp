@@ -392,6 +392,44 @@ TEST_F(ShotsTest, MovesEndingOnTheOuterEdgesCount) {
   }
 }
 
+// In the frame of a side-wall bounce the crossing segment starts beyond the
+// wall, where the move took the shot, not where the bounce put it back: so a
+// block against the wall is crossed on its wall side.
+TEST_F(ShotsTest, BlockAgainstASideWallIsCrossedFromBeyondTheWall) {
+  struct Case {
+    const char* name;
+    float block_x;
+    float x, xs;  // start and speed
+    float want_x, want_xs, want_lastx;
+  };
+  const Case cases[] = {
+      // 0..32 by 100..116; up and left from (1, 118): -2 beyond the wall, back to 1.
+      {"left wall", 16.0f, 1.0f, -3.0f, -2.0f, -3.0f, -2.0f},
+      // 608..640 by 100..116; up and right from (639, 118): 642, back to 639.
+      {"right wall", 624.0f, 639.0f, 3.0f, 642.0f, 3.0f, 642.0f},
+  };
+  const float ys = -3.95f;  // after gravity
+  for (BlockSearch search : {BlockSearch::kEveryBlock, BlockSearch::kGrid}) {
+    for (const Case& c : cases) {
+      const std::string name =
+          std::string(c.name) + (search == BlockSearch::kGrid ? ", grid" : ", every block");
+      Block::list.reset();
+      Shot::list.reset();
+      BlockAt(c.block_x, 108.0f, 0);
+      auto shot = ShotAt(c.x, 118.0f, c.xs, SpeedBefore(ys));
+      Shot::UpdateAll(*vp_, search);
+      EXPECT_EQ(shot->lastx, c.want_lastx) << name;
+      EXPECT_EQ(shot->hits, 1) << name;
+      // Crossed on the wall side: the x speed reversed again and stepped;
+      // the bottom side is not crossed, so the y speed stays.
+      EXPECT_EQ(shot->xs, c.want_xs) << name;
+      EXPECT_EQ(shot->x, c.want_x) << name;
+      EXPECT_EQ(shot->ys, ys) << name;
+      EXPECT_EQ(shot->y, static_cast<float>(118.0f + ys)) << name;
+    }
+  }
+}
+
 TEST_F(ShotsTest, ExplosionComesFromTheBoxCornerWithTheHitSound) {
   BlockAt(100.7f, 100.6f, 0);  // box Int(84.7), Int(92.6): 84, 92
   ShotAt(100.0f, 90.0f, 0.0f, SpeedBefore(3.0f));

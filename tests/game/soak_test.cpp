@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
 
-#include <unistd.h>
-
 #include "game_test_support.h"
+#include "platform/pixmap.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -20,18 +20,23 @@ class SoakTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
+    ASSERT_FALSE(folder_.path().empty());
     // Space saves screenshots: keep them out of the shared temporary folder.
-    folder_ = std::filesystem::temp_directory_path() / ("tumblex-soak-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder_);
-    setenv("TMPDIR", folder_.c_str(), 1);
+    if (const char* old = std::getenv("TMPDIR")) old_tmpdir_ = old;
+    setenv("TMPDIR", folder_.path().c_str(), 1);
   }
   void TearDown() override {
-    unsetenv("TMPDIR");
-    std::filesystem::remove_all(folder_);
+    platform::WaitForSaves();  // the screenshots land before their folder goes
+    if (old_tmpdir_) {
+      setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
     GameTest::TearDown();
   }
 
-  std::filesystem::path folder_;
+  test_support::ScratchFolder folder_{"tumblex-soak"};
+  std::optional<std::string> old_tmpdir_;
 };
 
 TEST_F(SoakTest, HundredThousandFramesOfRandomInputKeepTheInvariants) {

@@ -162,7 +162,7 @@ TEST_F(StartUpTest, RunsFromAFixedSeedUntilEscapeAndEndsWithExitCodeZero) {
   backend_->SetTime(4711);
   backend_->SetFrameTime(16);
   std::vector<int> state_at_flip;
-  backend_->SetFlipHook([this, &state_at_flip](int flip) {
+  SetFlipHook([this, &state_at_flip](int flip) {
     state_at_flip.push_back(game_state);
     if (flip == kBlankingFlips + 100) backend_->QueueKeyPress(KEY_ESCAPE);
   });
@@ -204,7 +204,7 @@ TEST_F(StartUpTest, StartsInOrderSeededFromTheClockWithTheDesktopReadOnce) {
   std::vector<int> drawn_at_start;
   int display_width_after_f11 = 0;
   int display_height_after_f11 = 0;
-  backend_->SetFlipHook([&](int flip) {
+  SetFlipHook([&](int flip) {
     if (flip == 1) {
       for (int i = 0; i < 3; ++i) drawn_at_start.push_back(RandomInt(0, 1 << 30));
       backend_->SetDesktopSize(1280, 1024);
@@ -238,7 +238,7 @@ TEST_F(StartUpTest, LoadsEachSoundFromItsFile) {
   char* previous = getcwd(nullptr, 0);
   ASSERT_NE(previous, nullptr);
   ASSERT_EQ(chdir(TUMBLEX_SOURCE_DIR), 0);
-  backend_->SetFlipHook([this](int flip) {
+  SetFlipHook([this](int flip) {
     if (flip == kBlankingFlips + 1) backend_->QueueKeyPress(KEY_ESCAPE);
   });
   EXPECT_EQ(RunProgram(), 0);
@@ -258,7 +258,7 @@ TEST_F(StartUpTest, LoadsEachSoundFromItsFile) {
 }
 
 TEST_F(StartUpTest, FirstFrameIsTheClearedScreenWithTheTextFadingIn) {
-  backend_->SetFlipHook([this](int flip) {
+  SetFlipHook([this](int flip) {
     if (flip == kBlankingFlips + 1) backend_->QueueKeyPress(KEY_ESCAPE);
   });
   EXPECT_EQ(RunProgram(), 0);
@@ -293,7 +293,7 @@ TEST_F(StartUpTest, PausesOnPAndResumesOnP) {
   backend_->SetTime(1000);
   std::vector<int> state_at_flip;
   int pause_screens = 0;
-  backend_->SetFlipHook([this, &state_at_flip, &pause_screens](int flip) {
+  SetFlipHook([this, &state_at_flip, &pause_screens](int flip) {
     state_at_flip.push_back(game_state);
     for (const platform::DrawCall& call : backend_->draw_log()) {
       if (call.op == platform::DrawOp::kText &&

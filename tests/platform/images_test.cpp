@@ -14,6 +14,7 @@
 #include "platform/image.h"
 #include "platform/png_maker.h"
 #include "platform/test_backend.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -177,8 +178,8 @@ TEST_F(ImagesTest, UnreadablePicturesGiveNull) {
 
 TEST_F(ImagesTest, PicturesLoadFromFilesToo) {
   const Pixels bytes = MakePng(Recipe(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}));
-  const std::filesystem::path path = std::filesystem::path(testing::TempDir()) /
-                                     ("tumblex-load-" + std::to_string(getpid()) + ".png");
+  const test_support::ScratchFolder folder("tumblex-load");
+  const std::filesystem::path path = folder / "picture.png";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,21 +28,33 @@
 #include "platform/image.h"
 #include "platform/png_codec.h"
 #include "platform/test_backend.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Pixels = std::vector<std::uint8_t>;
 
+// Names in the folder other than those given: leftovers of a save.
+std::vector<std::string> NamesBesides(const fs::path& folder,
+                                      const std::vector<std::string>& expected) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
 class PixmapTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    std::string pattern = (fs::path(testing::TempDir()) / "tumblex-pixmap-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = scratch_.path();
+    ASSERT_FALSE(folder_.empty());
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   // A 3 by 2 back buffer of distinct colours.
   void SetBackBuffer(std::uint8_t alpha = 255) {
@@ -54,18 +67,11 @@ class PixmapTest : public HeadlessTest {
     backend().SetBackBuffer(buffer);
   }
 
-  // Names in the folder other than those given: leftovers of a save.
   std::vector<std::string> Leftovers(const std::vector<std::string>& expected) const {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
-      const std::string name = entry.path().filename().string();
-      if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
-        names.push_back(name);
-      }
-    }
-    return names;
+    return NamesBesides(folder_, expected);
   }
 
+  test_support::ScratchFolder scratch_{"tumblex-pixmap"};
   fs::path folder_;
 };
 
@@ -290,60 +296,65 @@ TEST_F(PixmapTest, AStormOfSavesToOnePathHoldsOnlyWhatTheNewestNeeds) {
   EXPECT_TRUE(Leftovers({"shot.png"}).empty());
 }
 
+// The dying copy of a death test runs the test again from its start, in a
+// child process: it finds the parent's folder in the environment, and this
+// fixture makes nothing of its own there.
+class PixmapExitTest : public HeadlessTest {};
+
+constexpr const char* kExitFolderVariable = "TUMBLEX_TEST_EXIT_FOLDER";
+
 // A program killed while it writes a picture leaves at most the file it was
 // writing through, and the next program's save to that path takes it up.
-TEST_F(PixmapTest, ASaveCutShortByAKillIsTakenUpByTheNextSave) {
+TEST_F(PixmapExitTest, ASaveCutShortByAKillIsTakenUpByTheNextSave) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The dying copy of this test is a child of this one.
-  const auto shared_folder = [](pid_t parent) {
-    return fs::path(testing::TempDir()) / ("tumblex-killed-" + std::to_string(parent));
-  };
+  std::optional<test_support::ScratchFolder> own;
+  if (std::getenv(kExitFolderVariable) == nullptr) {
+    own.emplace("tumblex-killed");
+    ASSERT_FALSE(own->path().empty());
+    setenv(kExitFolderVariable, own->path().c_str(), 1);
+  }
+  const fs::path folder = std::getenv(kExitFolderVariable);
+  const fs::path path = folder / "shot.png";
   EXPECT_EXIT(
       {
-        fs::remove_all(folder_);  // the copy's own, unused
-        folder_ = shared_folder(getppid());
-        fs::create_directory(folder_);
-        const fs::path path = folder_ / "shot.png";
         ASSERT_EQ(SavePng(std::make_shared<TPixmap>(Noise(2048, 2048)), path.string(), 0), 1);
         for (;;) {  // killed once the picture is partly written
-          for (const std::string& name : Leftovers({"shot.png"})) {
+          for (const std::string& name : NamesBesides(folder, {"shot.png"})) {
             std::error_code error;
-            if (fs::file_size(folder_ / name, error) > 0) raise(SIGKILL);
+            if (fs::file_size(folder / name, error) > 0) raise(SIGKILL);
           }
         }
       },
       testing::KilledBySignal(SIGKILL), "");
-  fs::remove_all(folder_);
-  folder_ = shared_folder(getpid());  // removed by TearDown
-  ASSERT_TRUE(fs::is_directory(folder_));
-  ASSERT_EQ(Leftovers({}).size(), 1u) << "the kill did not come while the picture was written";
+  unsetenv(kExitFolderVariable);
+  ASSERT_EQ(NamesBesides(folder, {}).size(), 1u)
+      << "the kill did not come while the picture was written";
   const platform::Rgba8Image small = Noise(8, 8);
-  const fs::path path = folder_ / "shot.png";
   ASSERT_EQ(SavePng(std::make_shared<TPixmap>(small), path.string(), 0), 1);
   EXPECT_TRUE(platform::FinishSaves());
-  EXPECT_EQ(FileBytes(path), EncodedHere(small, 0, folder_ / "here.png"));
-  EXPECT_TRUE(Leftovers({"shot.png"}).empty());
+  EXPECT_EQ(FileBytes(path), EncodedHere(small, 0, folder / "here.png"));
+  EXPECT_TRUE(NamesBesides(folder, {"shot.png"}).empty());
 }
 
 // Not even an exit on the next line cuts a picture short.
-TEST_F(PixmapTest, TheProgramsEndWaitsForThePictureToBeWritten) {
+TEST_F(PixmapExitTest, TheProgramsEndWaitsForThePictureToBeWritten) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::optional<test_support::ScratchFolder> own;
+  if (std::getenv(kExitFolderVariable) == nullptr) {
+    own.emplace("tumblex-exit");
+    ASSERT_FALSE(own->path().empty());
+    setenv(kExitFolderVariable, own->path().c_str(), 1);
+  }
+  const fs::path folder = std::getenv(kExitFolderVariable);
   const platform::Rgba8Image picture = Noise(640, 480);
-  // The dying copy of this test is a child of this one.
-  const auto path_for = [](pid_t parent) {
-    return fs::path(testing::TempDir()) / ("tumblex-exit-" + std::to_string(parent) + ".png");
-  };
-  const fs::path path = path_for(getpid());
   EXPECT_EXIT(
       {
-        fs::remove_all(folder_);  // the copy's own, unused
-        SavePng(std::make_shared<TPixmap>(picture), path_for(getppid()).string(), 0);
+        SavePng(std::make_shared<TPixmap>(picture), (folder / "shot.png").string(), 0);
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
-  const std::vector<char> written = FileBytes(path);
-  fs::remove(path);
-  EXPECT_EQ(written, EncodedHere(picture, 0, folder_ / "here.png"));
+  unsetenv(kExitFolderVariable);
+  EXPECT_EQ(FileBytes(folder / "shot.png"), EncodedHere(picture, 0, folder / "here.png"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
+#include "scratch_folder.h"
 
 namespace platform {
 namespace {
@@ -29,13 +30,6 @@ std::string SourcePath(const std::string& relative) {
 Bytes ReadBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string WriteTemp(const std::string& name, const Bytes& bytes) {
-  const std::string path = testing::TempDir() + "tumblex_sound_" + name;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return path;
 }
 
 // --- Ogg page surgery, to make files that are well formed but wrong -----
@@ -277,8 +271,19 @@ class SoundFileTest : public testing::Test {
     ASSERT_GT(good_.size(), 1000u);
   }
 
+  // The bytes as a file of the test's own folder; its path.
+  std::string WriteTemp(const std::string& name, const Bytes& bytes) {
+    const std::string path = (folder_ / (name + ".ogg")).string();
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    EXPECT_TRUE(file.good()) << "cannot write " << path;
+    return path;
+  }
+
   HeadlessBackend* backend_ = nullptr;
   Bytes good_;
+  test_support::ScratchFolder folder_{"tumblex-sound"};
 };
 
 class BadFileTest : public SoundFileTest, public testing::WithParamInterface<BadFileCase> {};
@@ -308,7 +313,7 @@ TEST_F(SoundFileTest, DamagedAudioPagesDecodeNoLongerThanTheWhole) {
 }
 
 TEST_F(SoundFileTest, MissingFilesAndFoldersGiveSilentSounds) {
-  for (const std::string& path : {std::string("no/such/sound.ogg"), std::string(""), testing::TempDir()}) {
+  for (const std::string& path : {std::string("no/such/sound.ogg"), std::string(""), folder_.path().string()}) {
     const SoundRef sound = LoadSound(path, 0);
     ASSERT_NE(sound, nullptr) << path;
     EXPECT_EQ(sound->frames(), 0u) << path;

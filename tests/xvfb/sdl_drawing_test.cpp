@@ -19,6 +19,7 @@
 
 #include "embedded_files.h"
 #include "platform/pixmap.h"
+#include "scratch_folder.h"
 #include "xvfb/sdl_test_support.h"
 
 namespace xvfb_test {
@@ -55,11 +56,8 @@ ImageRef MakeImage(int width, int height, int flags, Paint paint) {
       at[3] = 255;
     }
   }
-  static int counter = 0;
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("tumblex_xvfb_" + std::to_string(getpid()) + "_" +
-                             std::to_string(++counter) + ".png"))
-                               .string();
+  const test_support::ScratchFolder folder("tumblex-xvfb");
+  const std::string path = (folder / "picture.png").string();
   EXPECT_EQ(SavePng(std::make_shared<TPixmap>(pixels), path, 6), 1);
   ImageRef image = LoadImage(path, flags);
   std::filesystem::remove(path);
@@ -529,7 +527,8 @@ struct ResizeCase {
 // pointer reads through the same rectangle, both ways.
 TEST(SdlResizedWindow, KeepsTheDisplayLetterboxedAndThePointerMappedThroughIt) {
   SKIP_WITHOUT_DISPLAY();
-  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+      << "xdotool is missing (tools/ensure-packages test installs it)";
   const std::vector<ResizeCase> cases = {
       {800, 500, 66, 0, 667, 500},
       {800, 900, 0, 150, 800, 600},
@@ -985,9 +984,8 @@ TEST_F(SdlDrawing, GrabbedPixmapSurvivesASaveAndLoad) {
   EXPECT_EQ(PixelAt(grabbed->pixels(), 8, 16), (Rgb{200, 100, 50}));
   EXPECT_EQ(PixelAt(grabbed->pixels(), 40, 16), (Rgb{20, 40, 60}));
 
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("tumblex_grab_" + std::to_string(getpid()) + ".png"))
-                               .string();
+  const test_support::ScratchFolder folder("tumblex-grab");
+  const std::string path = (folder / "grab.png").string();
   ASSERT_EQ(SavePng(grabbed, path, 0), 1);
   const ImageRef loaded = LoadImage(path, 0);
   std::filesystem::remove(path);
@@ -1012,12 +1010,12 @@ void DrawColourSquares(int width, int height, int tint) {
 // the file's pixels are the buffer's exactly; letterboxed, the squares' colours.
 TEST(SdlScreenshot, HoldsTheBackBufferOfTheMomentItIsTaken) {
   SKIP_WITHOUT_DISPLAY();
-  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+      << "xdotool is missing (tools/ensure-packages test installs it)";
   const int desktop_width = DesktopWidth();
   const int desktop_height = DesktopHeight();
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("tumblex_shot_" + std::to_string(getpid()) + ".png"))
-                               .string();
+  const test_support::ScratchFolder folder("tumblex-shot");
+  const std::string path = (folder / "shot.png").string();
   ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   ASSERT_NE(window, nullptr);

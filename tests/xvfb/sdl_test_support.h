@@ -13,22 +13,9 @@
 #include "platform/image.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+#include "xvfb/sdl_real_backend.h"
 
 namespace xvfb_test {
-
-// The real backend for every platform call of the program; false when no X
-// server answers, so the caller skips.
-inline bool StartSdlBackend() {
-  static const bool started = [] {
-    if (std::getenv("DISPLAY") == nullptr) return false;
-    // Asked first so that a missing server means a skip, not an exit.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    platform::UseBackend(platform::MakeSdlBackend());
-    return true;
-  }();
-  return started;
-}
 
 #define SKIP_WITHOUT_DISPLAY()                                    \
   do {                                                            \

@@ -2,17 +2,27 @@
 # xdotool and reads its window grabs through screen.py.
 #
 # After `start_game PROGRAM`: `look` grabs the window and sets grab_w grab_h
-# state score level controller banner rows rocket_x rocket_y bars (a "-"
-# where nothing shows); `wait_for WHAT SECONDS CONDITION [STEP]` runs STEP
-# and looks until CONDITION holds, and fails naming WHAT and what showed.
+# state score level controller banner rows rocket_x rocket_y bars falling (a
+# "-" where nothing shows); `wait_for WHAT SECONDS CONDITION [STEP]` runs
+# STEP and looks until CONDITION holds, and fails naming WHAT and what
+# showed. The game's motion is per frame: every bound holds with the game at
+# a quarter of its frame rate, and how far the game has got is read off the
+# screen, never off the clock.
 
+# No X server is a reason to skip; a missing tool is a failure.
 [[ -n "${DISPLAY:-}" ]] || { echo "skipped: no X display"; exit 77; }
-for tool in xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
-done
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null ||
+      { echo "FAIL: $tool is missing (tools/ensure-packages test installs it)"; exit 1; }
+  done
+}
+need_tools xdotool xwininfo
 # The system's own Python: a version manager's shim can take seconds to start.
 py=/usr/bin/python3
-[[ -x $py ]] || py=$(command -v python3) || { echo "skipped: python3 missing"; exit 77; }
+[[ -x $py ]] || py=$(command -v python3) ||
+  { echo "FAIL: python3 is missing (tools/ensure-packages test installs it)"; exit 1; }
 
 lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 title="Tumblex! - Press F11 for full-screen/windowed"
@@ -22,8 +32,16 @@ pid=
 window=
 started=$(date +%s)
 
+# The X server outlives the script: a button left held would fire in the
+# next test's game, and a game still closing would show the next test a
+# second window of the same name.
+release_buttons() { xdotool mouseup 1 2>/dev/null; }
 stop_all() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+  release_buttons
+  if [[ -n "$pid" ]]; then
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
   [[ -n "${screen_PID:-}" ]] && kill "$screen_PID" 2>/dev/null
   rm -rf "$work"
 }
@@ -42,7 +60,8 @@ say() {
 shown() {
   echo "state \"$state\", score \"$score\", level \"$level\", controller \"$controller\"," \
     "banner \"$banner\"," \
-    "$rows rows, rocket at ($rocket_x, $rocket_y), grab ${grab_w}x${grab_h}, bars $bars"
+    "$rows rows, rocket at ($rocket_x, $rocket_y), grab ${grab_w}x${grab_h}, bars $bars," \
+    "largest falling block $falling"
 }
 fail() {
   echo "FAIL: $*"
@@ -65,20 +84,32 @@ geometry() {
   [[ -n "$win_h" ]] || fail "no window geometry"
 }
 
+# The game's own window, found by its process: never one that another run
+# left behind. Start-up under the sanitizers on a loaded machine can take
+# tens of seconds.
+find_window() {
+  local _
+  window=
+  for _ in $(seq 1200); do
+    window=$(xdotool search --all --pid "$pid" --name "^$title\$" 2>/dev/null | head -n 1)
+    [[ -n "$window" ]] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the game ended before its window appeared"
+    sleep 0.05
+  done
+  fail "no game window appeared"
+}
+
 start_game() {
+  release_buttons
   "$1" >"$work/out.txt" 2>&1 &
   pid=$!
   coproc screen { "$py" "$lib_dir/screen.py"; }
-  for _ in $(seq 400); do
-    window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1)
-    [[ -n "$window" ]] && break
-    sleep 0.05
-  done
-  [[ -n "$window" ]] || fail "no game window appeared"
+  find_window
   geometry
 }
 
-state= score= level= controller= banner= rows= rocket_x= rocket_y= grab_w= grab_h= bars= looked=
+state= score= level= controller= banner= rows= rocket_x= rocket_y= grab_w= grab_h= bars= falling=
+looked=
 # False when the window cannot be grabbed (not yet mapped, or changing size).
 ask_screen() {
   printf '%s\n' "$*" >&"${screen[1]}"
@@ -89,16 +120,21 @@ look() {
   ask_screen look "$window"
   [[ "$answer" == error* ]] && return 1
   looked=1
-  IFS=$'\t' read -r grab_w grab_h state score level controller banner rows rocket_x rocket_y bars <<<"$answer"
+  IFS=$'\t' read -r grab_w grab_h state score level controller banner rows rocket_x rocket_y bars \
+    falling <<<"$answer"
 }
 
+# Each WHAT is given the seconds it takes at a quarter of the game's frame
+# rate; it is waited for this many times as long, for the game at a few
+# frames a second on a machine loaded far past its cores.
+patience=4
 wait_for() {
-  local what=$1 until_time=$(($(date +%s) + $2)) condition=$3 step=${4:-:}
+  local what=$1 until_time=$(($(date +%s) + patience * $2)) condition=$3 step=${4:-:}
   while :; do
     alive
     eval "$step"
     look && eval "$condition" && return 0
-    (( $(date +%s) < until_time )) || fail "$what did not show within $2 s"
+    (( $(date +%s) < until_time )) || fail "$what did not show within $((patience * $2)) s"
   done
 }
 
@@ -116,12 +152,17 @@ key() { xdotool windowfocus "$window" 2>/dev/null; xdotool key "$1"; }
 score_value() { [[ "$score" =~ ^Score:\ ([0-9]+)$ ]] && echo "${BASH_REMATCH[1]}" || echo -1; }
 in_play() { [[ "$state" == "State: Level starting" || "$state" == "State: Playing" ]]; }
 
-end_with_escape() {
-  key Escape
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the game did not end within 10 s of Escape"
+# The exit fades out over 29 frames, and the leak checker then looks
+# through the program's memory: the game ends, with exit code 0.
+wait_for_exit() {
+  for _ in $(seq 2400); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the game did not end within 240 s of Escape"
   wait "$pid"
   local code=$?
   pid=
   [[ $code -eq 0 ]] || fail "exit code $code"
+}
+end_with_escape() {
+  key Escape
+  wait_for_exit
 }

@@ -5,8 +5,8 @@
 # id) and answers, tab-separated:
 # grab width and height, the state line, the score line, the level line, the
 # controller line, the banner, the wall's rows, the rocket's centre x and y
-# ("-" when none shows), and whether the bars beside the virtual screen are
-# black. Text is read cell by cell against the game's own font, taken from
+# ("-" when none shows), whether the bars beside the virtual screen are
+# black, and the largest patch of block well below the wall (a falling block). Text is read cell by cell against the game's own font, taken from
 # its source, so no picture of a known state is needed. "save FILE" writes
 # the last grab as PPM; given PPM files as arguments it reads those instead.
 import ctypes
@@ -200,24 +200,58 @@ def is_block(c):  # a tinted block: light, not blue like the backdrop, not white
     return min(c) > 60 and max(c) - min(c) < 110 and not is_white(c) and c[0] > c[2] - 20
 
 
+# Where the wall's rows are looked at: 10 units into a block and 3 down, a
+# point of the block's picture at about 186, 184, 184, which each channel of
+# a block's tint (127 to 255, or white) scales to 90 to 186. The backdrop's
+# red stays under 70, and text is white.
+WALL_SAMPLE = (10, 3)
+
+
+def is_wall_block(c):
+    return all(80 <= v <= 200 for v in c)
+
+
 def wall_rows(grab):
     """Rows of the wall from the top down: a row shows when a mirrored pair of
-    slots holds two blocks of one colour. Looked at in the upper part of each
-    block, above where the state line's letters come in the second row."""
+    slots holds two blocks of one colour, whatever the colour. Looked at in
+    the upper part of each block, above where the state line's letters come
+    in the second row."""
     rows = 0
     for row in range(30):
-        y = 16 * row + 3
+        y = 16 * row + WALL_SAMPLE[1]
         found = False
         for pair in range(10):
-            x = 32 * pair + 10
-            left, right = grab.at(x, y), grab.at(640 - 32 * (pair + 1) + 10, y)
-            if is_block(left) and is_block(right) and max(abs(a - b) for a, b in zip(left, right)) < 24:
+            x = 32 * pair + WALL_SAMPLE[0]
+            left, right = grab.at(x, y), grab.at(640 - 32 * (pair + 1) + WALL_SAMPLE[0], y)
+            if is_wall_block(left) and is_wall_block(right) and \
+                    max(abs(a - b) for a, b in zip(left, right)) < 24:
                 found = True
                 break
         if not found:
             break
         rows += 1
     return rows
+
+
+def largest_falling_block(grab):
+    """The biggest patch of block pixels well below the wall (y 150 to 330),
+    in points 2 units apart: a block of 32 by 16 units, at any angle, is
+    about 128 of them, so 80 or more is a block falling there."""
+    step = 2
+    cells = {(x, y) for y in range(150, 330, step) for x in range(0, 640, step)
+             if is_block(grab.at(x, y))}
+    best = 0
+    while cells:
+        stack, size = [cells.pop()], 0
+        while stack:
+            x, y = stack.pop()
+            size += 1
+            for n in ((x + step, y), (x - step, y), (x, y + step), (x, y - step)):
+                if n in cells:
+                    cells.remove(n)
+                    stack.append(n)
+        best = max(best, size)
+    return best
 
 
 def find_rocket(grab):
@@ -282,6 +316,7 @@ def look(grab):
         f"{rocket[0]:.0f}" if rocket else "-",
         f"{rocket[1]:.0f}" if rocket else "-",
         "black" if bars_black(grab) else "lit",
+        str(largest_falling_block(grab)),
     ]
     return "\t".join(f if f else "-" for f in fields)
 
