@@ -17,7 +17,8 @@ shown_full_screen() {
     awk -v w="$desktop_w" '/^ *Width:/ {wide = $NF == w} /IsViewable/ {shown = 1}
                            END {exit !(wide && shown)}'
 }
-for _ in $(seq 3000); do
+until_time=$(($(date +%s) + patience * 30))
+while (( $(date +%s) < until_time )); do
   alive
   shown_full_screen && break
 done

@@ -7,7 +7,8 @@
 set -uo pipefail
 game=$1
 for tool in Xvfb identify; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
+  command -v "$tool" >/dev/null ||
+    { echo "FAIL: $tool is missing (tools/ensure-packages test installs it)"; exit 1; }
 done
 
 server_dir=$(mktemp -d)
