@@ -1,6 +1,7 @@
 // sdl_flip_test.cpp -- Flip(1) under the X server: it holds 60 Hz whether or
 // not the swaps wait for a vertical blank (Xvfb's do not), renders the frame
-// before it sleeps, and asks the server for events once a frame. The calls
+// before it sleeps, asks the server for events once a frame, and swaps no
+// frame of black over black after the display opens. The calls
 // into GL, SDL and the sleep are watched by wrapping them in this program;
 // the figures it prints are measurements, not checks.
 #include <SDL2/SDL_opengl.h>
@@ -141,8 +142,10 @@ class SdlFlip : public ::testing::Test {
     SKIP_WITHOUT_DISPLAY();
     ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
     ResetDrawing();
+    SetClearColor(0, 0, 32);
+    Cls();
+    Flip(1);  // the first frame with something in it starts the schedule
     SetClearColor(0, 0, 0);
-    Flip(1);  // the first frame starts the schedule
     TheWatch() = Watch{};
   }
   void TearDown() override {
@@ -266,6 +269,32 @@ TEST_F(SdlFlip, AsksForEventsOnceAFrame) {
         << "pause pass " << pass;
   }
   TheWatch().on = false;
+}
+
+// Right after the display opens both its buffers are black: frames that only
+// clear to black show nothing new and are not swapped, though the events are
+// still asked for at each; the first frame with something in it is swapped.
+TEST(SdlFirstFrames, BlackOverBlackIsNotSwapped) {
+  SKIP_WITHOUT_DISPLAY();
+  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
+  ResetDrawing();
+  SetClearColor(0, 0, 0);
+  TheWatch() = Watch{};
+  TheWatch().on = true;
+  for (int frame = 0; frame < 3; ++frame) {
+    Cls();
+    Flip(1);
+  }
+  const std::string blank_frames = TheWatch().calls;
+  SetClearColor(0, 0, 64);
+  Cls();
+  Flip(1);
+  TheWatch().on = false;
+  EXPECT_EQ(std::count(blank_frames.begin(), blank_frames.end(), 'w'), 0) << blank_frames;
+  EXPECT_EQ(std::count(blank_frames.begin(), blank_frames.end(), 'p'), 3) << blank_frames;
+  EXPECT_EQ(std::count(TheWatch().calls.begin(), TheWatch().calls.end(), 'w'), 1)
+      << TheWatch().calls;
+  CloseDisplay();
 }
 
 }  // namespace
