@@ -11,8 +11,8 @@
 #include <SDL_opengl.h>
 #include <dlfcn.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -27,28 +27,13 @@
 #include "game/startup.h"
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "timed_launch.h"
 
 namespace {
 
-std::int64_t Read(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-std::int64_t Now() { return Read(CLOCK_MONOTONIC); }
-// The main thread's processor time: on a loaded machine it shows what a step
-// costs apart from waiting for a processor.
-std::int64_t Busy() { return Read(CLOCK_THREAD_CPUTIME_ID); }
-
-// What one wrapped call marks when it returns; the time since the mark
-// before it belongs to the mark's step.
-struct Mark {
-  std::string step;
-  std::int64_t at;
-  std::int64_t busy;
-  std::int64_t slept;  // ns slept on the main thread since the mark before
-};
+using timed_launch::Busy;
+using timed_launch::Mark;  // what one wrapped call marks when it returns
+using timed_launch::Now;
 
 enum class Mode { kStartup, kFrames };
 
@@ -56,8 +41,7 @@ struct Probe {
   Mode mode = Mode::kStartup;
   int frames_wanted = 0;
   std::string out_path;
-  std::int64_t launched = 0;
-  std::int64_t busy_before_exec = 0;
+  timed_launch::Launch launch;
   long main_thread = 0;
   std::vector<Mark> marks;
   std::int64_t slept = 0;
@@ -94,25 +78,9 @@ F Real(const char* name) {
 }
 
 void WriteStartup(std::FILE* out) {
-  const Probe& p = P();
-  std::fprintf(out, "{\n  \"marks\": [\n");
-  std::int64_t before = p.launched;
-  std::int64_t busy_before = p.busy_before_exec;
-  for (std::size_t i = 0; i < p.marks.size(); ++i) {
-    const Mark& m = p.marks[i];
-    std::fprintf(out,
-                 "    {\"step\": \"%s\", \"ms\": %.3f, \"cpu_ms\": %.3f, \"slept_ms\": %.3f, "
-                 "\"at_ms\": %.3f}%s\n",
-                 m.step.c_str(), static_cast<double>(m.at - before) / 1e6,
-                 static_cast<double>(m.busy - busy_before) / 1e6,
-                 static_cast<double>(m.slept) / 1e6, static_cast<double>(m.at - p.launched) / 1e6,
-                 i + 1 < p.marks.size() ? "," : "");
-    before = m.at;
-    busy_before = m.busy;
-  }
-  std::fprintf(out, "  ],\n  \"total_ms\": %.3f,\n  \"total_cpu_ms\": %.3f\n}\n",
-               static_cast<double>(p.marks.back().at - p.launched) / 1e6,
-               static_cast<double>(p.marks.back().busy - p.busy_before_exec) / 1e6);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  timed_launch::WriteMarks(out, P().launch, P().marks, usage.ru_maxrss);
 }
 
 void WriteSeries(std::FILE* out, const char* name, const std::vector<std::int64_t>& values,
@@ -386,30 +354,17 @@ int clock_nanosleep(clockid_t clock, int flags, const timespec* wanted, timespec
 }  // extern "C"
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--launched") != 0) {
-    // Start again with the launch time, so the new process's own start counts.
-    const std::string launched = std::to_string(Now()) + "," + std::to_string(Busy());
-    std::vector<char*> args{argv[0], const_cast<char*>("--launched"),
-                            const_cast<char*>(launched.c_str())};
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execv("/proc/self/exe", args.data());
-    std::perror("game_probe: exec");
-    return 1;
-  }
-  if (argc < 5) return Usage();
+  if (argc < 2) return Usage();
   Probe& p = P();
-  const std::string launched = argv[2];
-  p.launched = std::stoll(launched);
-  p.busy_before_exec = std::stoll(launched.substr(launched.find(',') + 1));
-  const std::string mode = argv[3];
-  if (mode == "startup" && argc == 5) {
+  p.launch = timed_launch::Relaunch(argc, argv);
+  const std::string mode = argv[1];
+  if (mode == "startup" && argc == 3) {
     p.mode = Mode::kStartup;
-    p.out_path = argv[4];
-  } else if (mode == "frames" && argc == 6) {
+    p.out_path = argv[2];
+  } else if (mode == "frames" && argc == 4) {
     p.mode = Mode::kFrames;
-    p.frames_wanted = std::atoi(argv[4]);
-    p.out_path = argv[5];
+    p.frames_wanted = std::atoi(argv[2]);
+    p.out_path = argv[3];
   } else {
     return Usage();
   }

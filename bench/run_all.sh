@@ -20,12 +20,9 @@ for bench in sim_bench shots_bench collide_bench mixer_bench screenshot_bench; d
 done
 echo "== draw_bench"
 "${xvfb[@]}" "$bin/draw_bench" $(json draw_bench)
-echo "== start-up"
-"${xvfb[@]}" "$root/bench/startup.sh" "$bin/game_probe" "$out/startup.json" 10
-# The same with the two start-up costs the README names left out, for what
-# removing them would gain.
-TUMBLEX_PROBE_WITHOUT=automipmap,audioquit "${xvfb[@]}" "$root/bench/startup.sh" \
-  "$bin/game_probe" "$out/startup_without.json" 10
+echo "== start-up, against the floor"
+"${xvfb[@]}" "$root/bench/startup.sh" "$out/startup.json" 10 floor="$bin/startup_floor" \
+  ours="$bin/game_probe"
 echo "== frame intervals"
 "${xvfb[@]}" "$root/bench/frame_intervals.sh" "$bin/game_probe" "$out/frames.json" 1800
 echo "== memory"

@@ -80,14 +80,26 @@ def startup(folder, name):
     data = load(folder, name)
     if data is None:
         return
-    print(f'\n### {name}: start-up to the first game frame: median {data["total_ms_median"]} ms '
-          f'(min {data["total_ms_min"]}, max {data["total_ms_max"]}, {data["runs"]} runs); '
-          f'main thread busy {data.get("total_cpu_ms_median", "?")} ms\n')
-    print("| step (medians; repeated steps summed) | wall ms | main thread busy ms | slept ms | times |")
+    programs = data["programs"]
+    print(f'\n### {name}: start-up to the first frame, {data["rounds"]} interleaved rounds, '
+          f'load average {data["load_average_before"]} before, {data["load_average_after"]} '
+          'after\n')
+    print("| program | median ms (min, max) | minus the floor, median of the rounds | "
+          "main thread busy ms | peak resident MiB |")
     print("| --- | --- | --- | --- | --- |")
-    for name, m in data["steps_median"].items():
-        print(f'| {name} | {m["ms"]:.1f} | {m.get("cpu_ms", 0):.1f} | {m["slept_ms"]:.1f} | '
-              f'{m["count"]:g} |')
+    for label, e in programs.items():
+        over = e.get("minus_floor_ms_median")
+        rss = e["peak_rss_kib_median"]
+        print(f'| {label} | {e["total_ms_median"]} ({e["total_ms_min"]}, {e["total_ms_max"]}) | '
+              f'{"-" if over is None else over} | {e["total_cpu_ms_median"]} | '
+              f'{f"{rss / 1024:.1f}" if rss else "-"} |')
+    for label, e in programs.items():
+        print(f"\n| {label}: step (medians; repeated steps summed) | wall ms | "
+              "main thread busy ms | slept ms | times |")
+        print("| --- | --- | --- | --- | --- |")
+        for step, m in e["steps_median"].items():
+            print(f'| {step} | {m["ms"]:.1f} | {m["cpu_ms"]:.1f} | {m["slept_ms"]:.1f} | '
+                  f'{m["count"]:g} |')
 
 
 def frames(folder):
@@ -130,6 +142,5 @@ if __name__ == "__main__":
         benchmark_table(folder, name)
     ratios(folder)
     startup(folder, "startup")
-    startup(folder, "startup_without")
     frames(folder)
     memory(folder)
