@@ -147,7 +147,8 @@ void SleptFor(std::int64_t ns) {
 // TUMBLEX_PROBE_WITHOUT names steps to leave out, to measure what they cost:
 // "automipmap" (the driver's mipmap generation at texture upload),
 // "audioquit" (shutting the audio system after no device opened),
-// "bigatlas" (below).
+// "bigatlas" (below), "shader" (the renderer's GLSL program: without
+// glCreateShader it draws with GL's fixed functions).
 bool LeftOut(const char* step) {
   const char* list = std::getenv("TUMBLEX_PROBE_WITHOUT");
   return list != nullptr && std::strstr(list, step) != nullptr;
@@ -254,6 +255,7 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
 
 void* SDL_GL_GetProcAddress(const char* name) {
   static const auto real = Real<void* (*)(const char*)>("SDL_GL_GetProcAddress");
+  if (LeftOut("shader") && std::strcmp(name, "glCreateShader") == 0) return nullptr;
   void* function = real(name);
   if (function == nullptr || std::strcmp(name, "glLinkProgram") != 0) return function;
   real_link_program = reinterpret_cast<LinkProgramCall>(function);

@@ -86,7 +86,7 @@ for label in labels:
     line = (f"  {label:>8}: median {e['total_ms_median']:.1f} ms (min {e['total_ms_min']:.1f}, "
             f"max {e['total_ms_max']:.1f}), main thread busy {e['total_cpu_ms_median']:.1f} ms")
     if e["peak_rss_kib_median"]:
-        line += f", peak resident {e['peak_rss_kib_median'] / 1024:.1f} MiB
+        line += f", peak resident {e['peak_rss_kib_median'] / 1024:.1f} MiB"
     if label != floor:
         line += f"; minus the floor, median of the rounds: {e['minus_floor_ms_median']:.1f} ms"
     print(line)
