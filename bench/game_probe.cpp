@@ -288,6 +288,14 @@ void APIENTRY glTexParameteri(GLenum target, GLenum name, GLint value) {
   real(target, name, value);
 }
 
+// llvmpipe compiles a shader variant for each new drawing state at its
+// first draw.
+void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  static const auto real = Real<void(APIENTRY*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+  real(mode, first, count);
+  AddMark("draw call");
+}
+
 void APIENTRY glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
                            GLsizei height, GLint border, GLenum format, GLenum type,
                            const void* pixels) {
