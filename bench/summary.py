@@ -76,6 +76,30 @@ def ratios(folder):
             print(f"| {case} | {ours:.2f} | {label} | {peer_time:.2f} | {ours / peer_time:.2f} |")
 
 
+# The start-up steps side by side, in the order they happen; the marks of a
+# group are added up.
+STARTUP_STEPS = [
+    ("process start to main", ["process start to main"]),
+    ("SDL video init", ["SDL video init"]),
+    ("pads and audio (SDL pad init, audio init, device open)",
+     ["SDL pad init", "SDL audio init", "audio device open", "SDL text input off"]),
+    ("sound file read and decode (x4)", ["sound file read", "sound decode"]),
+    ("window create", ["window create"]),
+    ("GL context create", ["GL context create"]),
+    ("texture storage (the atlas's four levels)", ["texture storage"]),
+    ("shader compile and link", ["shader compile and link"]),
+    ("texture upload (x20: the font, the white texel, each picture's levels at its first draw)",
+     ["texture upload"]),
+    ("GL make current, window show", ["GL make current", "renderer init, window show"]),
+    ("drawing before each swap up to the first game frame", ["drawing"]),
+    ("swaps before the first game frame (the floor's one swap)", ["swap", "first frame"]),
+    ("picture decode (x4)", ["picture decode"]),
+    ("draw calls (where a probe marks them)", ["draw call"]),
+    ("the first game frame: the rest of its drawing, its swap",
+     ["first game frame's drawing", "first game frame"]),
+]
+
+
 def startup(folder, name):
     data = load(folder, name)
     if data is None:
@@ -93,13 +117,19 @@ def startup(folder, name):
         print(f'| {label} | {e["total_ms_median"]} ({e["total_ms_min"]}, {e["total_ms_max"]}) | '
               f'{"-" if over is None else over} | {e["total_cpu_ms_median"]} | '
               f'{f"{rss / 1024:.1f}" if rss else "-"} |')
-    for label, e in programs.items():
-        print(f"\n| {label}: step (medians; repeated steps summed) | wall ms | "
-              "main thread busy ms | slept ms | times |")
-        print("| --- | --- | --- | --- | --- |")
-        for step, m in e["steps_median"].items():
-            print(f'| {step} | {m["ms"]:.1f} | {m["cpu_ms"]:.1f} | {m["slept_ms"]:.1f} | '
-                  f'{m["count"]:g} |')
+    print("\n| step (sums of the steps' medians, ms) |" +
+          "".join(f" {label} wall | {label} busy | {label} slept |" for label in programs))
+    print("| --- |" + " --- |" * (3 * len(programs)))
+    for step, marks in STARTUP_STEPS:
+        row = f"| {step} |"
+        for e in programs.values():
+            medians = [e["steps_median"][m] for m in marks if m in e["steps_median"]]
+            if not medians:
+                row += " | | |"
+                continue
+            row += "".join(f" {sum(m[key] for m in medians):.1f} |"
+                           for key in ("ms", "cpu_ms", "slept_ms"))
+        print(row)
 
 
 def frames(folder):
