@@ -21,8 +21,8 @@ done
 echo "== draw_bench"
 "${xvfb[@]}" "$bin/draw_bench" $(json draw_bench)
 echo "== start-up, against the floor"
-"${xvfb[@]}" "$root/bench/startup.sh" "$out/startup.json" 10 floor="$bin/startup_floor" \
-  ours="$bin/game_probe"
+"${xvfb[@]}" "$root/bench/startup.sh" "$out/startup.json" 25 floor="$bin/startup_floor" \
+  after="$bin/game_probe"
 echo "== frame intervals"
 "${xvfb[@]}" "$root/bench/frame_intervals.sh" "$bin/game_probe" "$out/frames.json" 1800
 echo "== memory"
