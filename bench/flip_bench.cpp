@@ -31,8 +31,10 @@ bool OpenWindow(benchmark::State& state) {
     state.SkipWithError("no X server to open a window on (DISPLAY)");
     return false;
   }
+  SetClearColor(0, 0, 32);
+  Cls();
+  Flip(1);  // the first frame with something in it starts the schedule
   SetClearColor(0, 0, 0);
-  Flip(1);
   TheWatch() = call_watch::Watch{};
   return true;
 }

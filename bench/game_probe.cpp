@@ -11,8 +11,8 @@
 #include <SDL_opengl.h>
 #include <dlfcn.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -27,30 +27,15 @@
 #include "game/startup.h"
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "timed_launch.h"
 
 namespace {
 
-std::int64_t Read(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-std::int64_t Now() { return Read(CLOCK_MONOTONIC); }
-// The main thread's processor time: on a loaded machine it shows what a step
-// costs apart from waiting for a processor.
-std::int64_t Busy() { return Read(CLOCK_THREAD_CPUTIME_ID); }
-// The whole process's, the driver's rasteriser threads included.
-std::int64_t ProcessBusy() { return Read(CLOCK_PROCESS_CPUTIME_ID); }
-
-// What one wrapped call marks when it returns; the time since the mark
-// before it belongs to the mark's step.
-struct Mark {
-  std::string step;
-  std::int64_t at;
-  std::int64_t busy;
-  std::int64_t slept;  // ns slept on the main thread since the mark before
-};
+using timed_launch::Busy;
+using timed_launch::Mark;  // what one wrapped call marks when it returns
+using timed_launch::Now;
+// The whole process's processor time, the driver's rasteriser threads included.
+std::int64_t ProcessBusy() { return timed_launch::Read(CLOCK_PROCESS_CPUTIME_ID); }
 
 enum class Mode { kStartup, kFrames };
 
@@ -58,8 +43,7 @@ struct Probe {
   Mode mode = Mode::kStartup;
   int frames_wanted = 0;
   std::string out_path;
-  std::int64_t launched = 0;
-  std::int64_t busy_before_exec = 0;
+  timed_launch::Launch launch;
   long main_thread = 0;
   std::vector<Mark> marks;
   std::int64_t slept = 0;
@@ -97,25 +81,9 @@ F Real(const char* name) {
 }
 
 void WriteStartup(std::FILE* out) {
-  const Probe& p = P();
-  std::fprintf(out, "{\n  \"marks\": [\n");
-  std::int64_t before = p.launched;
-  std::int64_t busy_before = p.busy_before_exec;
-  for (std::size_t i = 0; i < p.marks.size(); ++i) {
-    const Mark& m = p.marks[i];
-    std::fprintf(out,
-                 "    {\"step\": \"%s\", \"ms\": %.3f, \"cpu_ms\": %.3f, \"slept_ms\": %.3f, "
-                 "\"at_ms\": %.3f}%s\n",
-                 m.step.c_str(), static_cast<double>(m.at - before) / 1e6,
-                 static_cast<double>(m.busy - busy_before) / 1e6,
-                 static_cast<double>(m.slept) / 1e6, static_cast<double>(m.at - p.launched) / 1e6,
-                 i + 1 < p.marks.size() ? "," : "");
-    before = m.at;
-    busy_before = m.busy;
-  }
-  std::fprintf(out, "  ],\n  \"total_ms\": %.3f,\n  \"total_cpu_ms\": %.3f\n}\n",
-               static_cast<double>(p.marks.back().at - p.launched) / 1e6,
-               static_cast<double>(p.marks.back().busy - p.busy_before_exec) / 1e6);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  timed_launch::WriteMarks(out, P().launch, P().marks, usage.ru_maxrss);
 }
 
 void WriteSeries(std::FILE* out, const char* name, const std::vector<std::int64_t>& values,
@@ -185,7 +153,8 @@ void SleptFor(std::int64_t ns) {
 // TUMBLEX_PROBE_WITHOUT names steps to leave out, to measure what they cost:
 // "automipmap" (the driver's mipmap generation at texture upload),
 // "audioquit" (shutting the audio system after no device opened),
-// "bigatlas" (below).
+// "bigatlas" (below), "shader" (the renderer's GLSL program: without
+// glCreateShader it draws with GL's fixed functions).
 bool LeftOut(const char* step) {
   const char* list = std::getenv("TUMBLEX_PROBE_WITHOUT");
   return list != nullptr && std::strstr(list, step) != nullptr;
@@ -292,6 +261,7 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
 
 void* SDL_GL_GetProcAddress(const char* name) {
   static const auto real = Real<void* (*)(const char*)>("SDL_GL_GetProcAddress");
+  if (LeftOut("shader") && std::strcmp(name, "glCreateShader") == 0) return nullptr;
   void* function = real(name);
   if (function == nullptr || std::strcmp(name, "glLinkProgram") != 0) return function;
   real_link_program = reinterpret_cast<LinkProgramCall>(function);
@@ -322,6 +292,14 @@ void APIENTRY glTexParameteri(GLenum target, GLenum name, GLint value) {
   static const auto real = Real<void(APIENTRY*)(GLenum, GLenum, GLint)>("glTexParameteri");
   if (name == GL_GENERATE_MIPMAP && LeftOut("automipmap")) return;
   real(target, name, value);
+}
+
+// llvmpipe compiles a shader variant for each new drawing state at its
+// first draw.
+void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  static const auto real = Real<void(APIENTRY*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+  real(mode, first, count);
+  AddMark("draw call");
 }
 
 void APIENTRY glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
@@ -392,30 +370,17 @@ int clock_nanosleep(clockid_t clock, int flags, const timespec* wanted, timespec
 }  // extern "C"
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--launched") != 0) {
-    // Start again with the launch time, so the new process's own start counts.
-    const std::string launched = std::to_string(Now()) + "," + std::to_string(Busy());
-    std::vector<char*> args{argv[0], const_cast<char*>("--launched"),
-                            const_cast<char*>(launched.c_str())};
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execv("/proc/self/exe", args.data());
-    std::perror("game_probe: exec");
-    return 1;
-  }
-  if (argc < 5) return Usage();
+  if (argc < 2) return Usage();
   Probe& p = P();
-  const std::string launched = argv[2];
-  p.launched = std::stoll(launched);
-  p.busy_before_exec = std::stoll(launched.substr(launched.find(',') + 1));
-  const std::string mode = argv[3];
-  if (mode == "startup" && argc == 5) {
+  p.launch = timed_launch::Relaunch(argc, argv);
+  const std::string mode = argv[1];
+  if (mode == "startup" && argc == 3) {
     p.mode = Mode::kStartup;
-    p.out_path = argv[4];
-  } else if (mode == "frames" && argc == 6) {
+    p.out_path = argv[2];
+  } else if (mode == "frames" && argc == 4) {
     p.mode = Mode::kFrames;
-    p.frames_wanted = std::atoi(argv[4]);
-    p.out_path = argv[5];
+    p.frames_wanted = std::atoi(argv[2]);
+    p.out_path = argv[3];
   } else {
     return Usage();
   }

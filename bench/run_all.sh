@@ -13,7 +13,7 @@ xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp")
 json() { echo "--benchmark_out=$out/$1.json" --benchmark_out_format=json; }
 
 { nproc; grep -m1 "model name" /proc/cpuinfo; uptime; } >"$out/machine.txt"
-for bench in sim_bench shots_bench collide_bench mixer_bench screenshot_bench; do
+for bench in sim_bench shots_bench collide_bench mixer_bench screenshot_bench flip_bench; do
   [[ -x $bin/$bench ]] || continue
   echo "== $bench"
   "${xvfb[@]}" "$bin/$bench" $(json "$bench")
@@ -22,12 +22,9 @@ echo "== draw_bench"
 # Three rounds of every case, in random order: the machine may be shared.
 "${xvfb[@]}" "$bin/draw_bench" --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
   $(json draw_bench)
-echo "== start-up"
-"${xvfb[@]}" "$root/bench/startup.sh" "$bin/game_probe" "$out/startup.json" 10
-# The same with the two start-up costs the README names left out, for what
-# removing them would gain.
-TUMBLEX_PROBE_WITHOUT=automipmap,audioquit "${xvfb[@]}" "$root/bench/startup.sh" \
-  "$bin/game_probe" "$out/startup_without.json" 10
+echo "== start-up, against the floor"
+"${xvfb[@]}" "$root/bench/startup.sh" "$out/startup.json" 25 floor="$bin/startup_floor" \
+  after="$bin/game_probe"
 echo "== frame intervals"
 "${xvfb[@]}" "$root/bench/frame_intervals.sh" "$bin/game_probe" "$out/frames.json" 1800
 echo "== memory"

@@ -85,18 +85,60 @@ def ratios(folder):
             print(f"| {label} | {PEER_NAMES[family + extra]} | {cells[0]:.2f} | {cells[1]:.2f} |")
 
 
+# The start-up steps side by side, in the order they happen; the marks of a
+# group are added up.
+STARTUP_STEPS = [
+    ("process start to main", ["process start to main"]),
+    ("SDL video init", ["SDL video init"]),
+    ("pads and audio (SDL pad init, audio init, device open)",
+     ["SDL pad init", "SDL audio init", "audio device open", "SDL text input off"]),
+    ("sound file read and decode (x4)", ["sound file read", "sound decode"]),
+    ("window create", ["window create"]),
+    ("GL context create", ["GL context create"]),
+    ("texture storage (the atlas's four levels)", ["texture storage"]),
+    ("shader compile and link", ["shader compile and link"]),
+    ("texture upload (x20: the font, the white texel, each picture's levels at its first draw)",
+     ["texture upload"]),
+    ("GL make current, window show", ["GL make current", "renderer init, window show"]),
+    ("drawing before each swap up to the first game frame", ["drawing"]),
+    ("swaps before the first game frame (the floor's one swap)", ["swap", "first frame"]),
+    ("picture decode (x4)", ["picture decode"]),
+    ("draw calls (where a probe marks them)", ["draw call"]),
+    ("the first game frame: the rest of its drawing, its swap",
+     ["first game frame's drawing", "first game frame"]),
+]
+
+
 def startup(folder, name):
     data = load(folder, name)
     if data is None:
         return
-    print(f'\n### {name}: start-up to the first game frame: median {data["total_ms_median"]} ms '
-          f'(min {data["total_ms_min"]}, max {data["total_ms_max"]}, {data["runs"]} runs); '
-          f'main thread busy {data.get("total_cpu_ms_median", "?")} ms\n')
-    print("| step (medians; repeated steps summed) | wall ms | main thread busy ms | slept ms | times |")
+    programs = data["programs"]
+    print(f'\n### {name}: start-up to the first frame, {data["rounds"]} interleaved rounds, '
+          f'load average {data["load_average_before"]} before, {data["load_average_after"]} '
+          'after\n')
+    print("| program | median ms (min, max) | minus the floor, median of the rounds | "
+          "main thread busy ms | peak resident MiB |")
     print("| --- | --- | --- | --- | --- |")
-    for name, m in data["steps_median"].items():
-        print(f'| {name} | {m["ms"]:.1f} | {m.get("cpu_ms", 0):.1f} | {m["slept_ms"]:.1f} | '
-              f'{m["count"]:g} |')
+    for label, e in programs.items():
+        over = e.get("minus_floor_ms_median")
+        rss = e["peak_rss_kib_median"]
+        print(f'| {label} | {e["total_ms_median"]} ({e["total_ms_min"]}, {e["total_ms_max"]}) | '
+              f'{"-" if over is None else over} | {e["total_cpu_ms_median"]} | '
+              f'{f"{rss / 1024:.1f}" if rss else "-"} |')
+    print("\n| step (sums of the steps' medians, ms) |" +
+          "".join(f" {label} wall | {label} busy | {label} slept |" for label in programs))
+    print("| --- |" + " --- |" * (3 * len(programs)))
+    for step, marks in STARTUP_STEPS:
+        row = f"| {step} |"
+        for e in programs.values():
+            medians = [e["steps_median"][m] for m in marks if m in e["steps_median"]]
+            if not medians:
+                row += " | | |"
+                continue
+            row += "".join(f" {sum(m[key] for m in medians):.1f} |"
+                           for key in ("ms", "cpu_ms", "slept_ms"))
+        print(row)
 
 
 def frames(folder):
@@ -139,6 +181,5 @@ if __name__ == "__main__":
         benchmark_table(folder, name)
     ratios(folder)
     startup(folder, "startup")
-    startup(folder, "startup_without")
     frames(folder)
     memory(folder)

@@ -2,10 +2,14 @@
 #include "platform/audio.h"
 
 #include <cstdint>
+#include <future>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/core_state.h"
+#include "platform/files.h"
 #include "platform/vorbis_decoder.h"
 
 namespace platform {
@@ -62,10 +66,19 @@ void MixAudio(float* out, int frames) { State().mixer.Mix(out, frames); }
 }  // namespace platform
 
 // flags are accepted for the game's calls; no flag changes how a sound loads.
+// The file is read here, and decoded on a thread of its own while the
+// program goes on (at start-up, opening its window) until it is first played;
+// when no thread can be started, at that first play.
 SoundRef LoadSound(const std::string& path, int /*flags*/) {
   const int device_rate = platform::DeviceRate();
   const int rate = device_rate > 0 ? device_rate : platform::kPreferredAudioRate;
-  return std::make_shared<TSound>(platform::DecodeOggVorbisFile(path, rate), rate);
+  std::vector<std::uint8_t> bytes = platform::ReadWholeFile(path, platform::kMaxSoundFileBytes);
+  std::shared_future<TSound::Samples> decoded =
+      std::async(std::launch::async | std::launch::deferred, [bytes = std::move(bytes), rate] {
+        return std::make_shared<const platform::SampleBuffer>(
+            platform::DecodeOggVorbis(bytes, rate));
+      }).share();
+  return std::make_shared<TSound>(std::move(decoded), rate);
 }
 
 ChannelRef PrepareSound(const SoundRef& sound, const ChannelRef& channel) {

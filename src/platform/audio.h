@@ -3,29 +3,42 @@
 #pragma once
 
 #include <cstddef>
+#include <future>
 #include <memory>
 
 #include "platform/mixer.h"
 #include "platform/platform.h"
 
-// A sound decoded once, at load, to the device's format: interleaved stereo
-// float frames at the device's rate (44100 Hz without a device). A sound
-// that could not be read has no frames and plays nothing.
+// A sound decoded once, from its load on, to the device's format:
+// interleaved stereo float frames at the device's rate (44100 Hz without a
+// device). A sound that could not be read has no frames and plays nothing.
 class TSound {
  public:
+  using Samples = std::shared_ptr<const platform::SampleBuffer>;
+
   TSound() = default;
-  TSound(platform::SampleBuffer samples, int rate)
-      : samples_(std::make_shared<const platform::SampleBuffer>(std::move(samples))),
-        rate_(rate) {}
+  TSound(platform::SampleBuffer samples, int rate) : TSound(Ready(std::move(samples)), rate) {}
+  // Samples still being decoded: the first read of them waits for the decoder.
+  TSound(std::shared_future<Samples> samples, int rate)
+      : samples_(std::move(samples)), rate_(rate) {}
 
   // Shared with every voice playing it, so a sound dropped by the game
   // still plays to its end.
-  const std::shared_ptr<const platform::SampleBuffer>& samples() const { return samples_; }
-  std::size_t frames() const { return samples_ ? samples_->size() / 2 : 0; }
+  const Samples& samples() const {
+    static const Samples none;
+    return samples_.valid() ? samples_.get() : none;
+  }
+  std::size_t frames() const { return samples() ? samples()->size() / 2 : 0; }
   int rate() const { return rate_; }
 
  private:
-  std::shared_ptr<const platform::SampleBuffer> samples_;
+  static std::shared_future<Samples> Ready(platform::SampleBuffer samples) {
+    std::promise<Samples> decoded;
+    decoded.set_value(std::make_shared<const platform::SampleBuffer>(std::move(samples)));
+    return decoded.get_future().share();
+  }
+
+  std::shared_future<Samples> samples_;
   int rate_ = 0;
 };
 

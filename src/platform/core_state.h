@@ -21,6 +21,8 @@ void ResetMappingToDisplay(int display_width, int display_height);
 
 // Delivers the backend's pending events to the input state.
 void PumpInput();
+// Called as each frame is shown, before the events that follow it are pumped.
+void EndInputFrame();
 // Drops unread key and mouse presses, button states and wheel movement.
 void FlushKeysAndMouse();
 

@@ -116,6 +116,7 @@ int DesktopWidth() { return platform::CurrentBackend().DesktopWidth(); }
 int DesktopHeight() { return platform::CurrentBackend().DesktopHeight(); }
 
 void Flip(int sync) {
+  platform::EndInputFrame();
   platform::CurrentBackend().Present(sync);
   platform::PumpInput();
 }

@@ -35,9 +35,35 @@ UnitsPerPixel PointerScale() {
 
 }  // namespace
 
+void InputState::HeldButton::Set(bool down) {
+  if (down && !down_) {
+    unanswered_press_ = true;
+    press_carried_ = false;
+  }
+  down_ = down;
+}
+
+bool InputState::HeldButton::Read() {
+  if (down_) {
+    unanswered_press_ = false;
+    return true;
+  }
+  if (unanswered_press_) {
+    unanswered_press_ = false;
+    answered_ = true;
+  }
+  return answered_;
+}
+
+void InputState::HeldButton::EndFrame() {
+  answered_ = false;
+  if (press_carried_) unanswered_press_ = false;
+  press_carried_ = unanswered_press_;
+}
+
 void InputState::Press(Button& button, bool down) {
-  if (down && !button.down) ++button.presses;
-  button.down = down;
+  if (down && !button.held.down()) ++button.presses;
+  button.held.Set(down);
 }
 
 void InputState::OnKey(int key_code, bool down) {
@@ -66,7 +92,7 @@ void InputState::OnFocus(bool active) {
 void InputState::OnCloseRequest() { close_requested_ = true; }
 
 void InputState::OnJoystickButton(int port, int button, bool down) {
-  if (ValidPort(port) && ValidJoystickButton(button)) joysticks_[port].buttons[button] = down;
+  if (ValidPort(port) && ValidJoystickButton(button)) joysticks_[port].buttons[button].Set(down);
 }
 
 void InputState::OnJoystickAxis(int port, int axis, float value) {
@@ -83,8 +109,8 @@ int InputState::TakeKeyPresses(int key_code) {
   return std::exchange(keys_[key_code].presses, 0);
 }
 
-bool InputState::KeyIsDown(int key_code) const {
-  return ValidKey(key_code) && keys_[key_code].down;
+bool InputState::ReadKeyDown(int key_code) {
+  return ValidKey(key_code) && keys_[key_code].held.Read();
 }
 
 int InputState::TakeMousePresses(int button) {
@@ -92,8 +118,8 @@ int InputState::TakeMousePresses(int button) {
   return std::exchange(mouse_[button].presses, 0);
 }
 
-bool InputState::MouseIsDown(int button) const {
-  return ValidMouseButton(button) && mouse_[button].down;
+bool InputState::ReadMouseDown(int button) {
+  return ValidMouseButton(button) && mouse_[button].held.Read();
 }
 
 int InputState::TakeWheel() { return std::exchange(wheel_, 0); }
@@ -107,8 +133,8 @@ void InputState::SetPointerPixel(float x, float y) {
 
 bool InputState::TakeCloseRequest() { return std::exchange(close_requested_, false); }
 
-bool InputState::JoystickIsDown(int port, int button) const {
-  return ValidPort(port) && ValidJoystickButton(button) && joysticks_[port].buttons[button];
+bool InputState::ReadJoystickDown(int port, int button) {
+  return ValidPort(port) && ValidJoystickButton(button) && joysticks_[port].buttons[button].Read();
 }
 
 float InputState::JoystickAxis(int port, int axis) const {
@@ -124,7 +150,15 @@ void InputState::ClearMouse() {
 
 void InputState::ClearJoystick(int port) {
   for (int p = 0; p < kJoystickPorts; ++p) {
-    if (port < 0 || port == p) joysticks_[p].buttons.fill(false);
+    if (port < 0 || port == p) joysticks_[p].buttons.fill(HeldButton{});
+  }
+}
+
+void InputState::EndFrame() {
+  for (Button& key : keys_) key.held.EndFrame();
+  for (Button& button : mouse_) button.held.EndFrame();
+  for (Joystick& joystick : joysticks_) {
+    for (HeldButton& button : joystick.buttons) button.EndFrame();
   }
 }
 
@@ -145,6 +179,8 @@ void FlushKeysAndMouse() {
 
 void ResetInputState() { TheInputState().Reset(); }
 
+void EndInputFrame() { TheInputState().EndFrame(); }
+
 }  // namespace platform
 
 using platform::PumpInput;
@@ -157,7 +193,7 @@ int KeyPressCount(int key) {
 
 int KeyDown(int key) {
   PumpInput();
-  return TheInputState().KeyIsDown(key) ? 1 : 0;
+  return TheInputState().ReadKeyDown(key) ? 1 : 0;
 }
 
 // Events still waiting in the backend happened before the clear too.
@@ -204,7 +240,7 @@ void MovePointerTo(float x, float y) {
 
 int MouseDown(int button) {
   PumpInput();
-  return TheInputState().MouseIsDown(button) ? 1 : 0;
+  return TheInputState().ReadMouseDown(button) ? 1 : 0;
 }
 
 int MousePressCount(int button) {
@@ -224,7 +260,7 @@ void ClearMouse() {
 
 int JoystickDown(int port, int button) {
   PumpInput();
-  return TheInputState().JoystickIsDown(port, button) ? 1 : 0;
+  return TheInputState().ReadJoystickDown(port, button) ? 1 : 0;
 }
 
 float JoystickX(int port) {

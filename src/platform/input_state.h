@@ -21,11 +21,12 @@ class InputState : public InputSink {
   void OnJoystickAxis(int port, int axis, float value) override;
   void OnJoystickRemoved(int port) override;
 
-  // Reads; the counting ones reset what they read.
+  // Reads; the counting ones reset what they read, the held ones answer a
+  // released press (see HeldButton).
   int TakeKeyPresses(int key_code);
-  bool KeyIsDown(int key_code) const;
+  bool ReadKeyDown(int key_code);
   int TakeMousePresses(int button);
-  bool MouseIsDown(int button) const;
+  bool ReadMouseDown(int button);
   int TakeWheel();
   float pointer_pixel_x() const { return pointer_x_; }
   float pointer_pixel_y() const { return pointer_y_; }
@@ -33,21 +34,42 @@ class InputState : public InputSink {
   float TakeMovedY();
   void SetPointerPixel(float x, float y);
   bool TakeCloseRequest();
-  bool JoystickIsDown(int port, int button) const;
+  bool ReadJoystickDown(int port, int button);
   float JoystickAxis(int port, int axis) const;
 
   void ClearKeys();
   void ClearMouse();
   void ClearJoystick(int port);
   void Reset();
+  // A frame is shown: the held reads' answers to released presses end.
+  void EndFrame();
 
  private:
+  // A button as the held reads see it. A press let go before any read found
+  // the button down still reads as down: from the first read after it to
+  // the end of that frame, so every read of one frame agrees and a click
+  // shorter than a frame counts. A press no read has answered by the end of
+  // the frame after the one it came in is dropped, so a button the game was
+  // not reading (in a pause, say) does not act later.
+  class HeldButton {
+   public:
+    bool down() const { return down_; }
+    void Set(bool down);
+    bool Read();
+    void EndFrame();
+
+   private:
+    bool down_ = false;
+    bool unanswered_press_ = false;  // no read has found it down or answered it
+    bool press_carried_ = false;     // the unanswered press has outlived one frame
+    bool answered_ = false;          // a read of this frame answered a released press
+  };
   struct Button {
     int presses = 0;
-    bool down = false;
+    HeldButton held;
   };
   struct Joystick {
-    std::array<bool, kJoystickButtons> buttons{};
+    std::array<HeldButton, kJoystickButtons> buttons{};
     std::array<float, 2> axes{};
   };
   static constexpr int kMouseButtons = 3;

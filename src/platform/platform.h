@@ -162,6 +162,9 @@ void StartChannel(const ChannelRef& channel);
 // ---------------------------------------------------------------------------
 // Polled input
 
+// KeyDown, MouseDown and JoystickDown: 1 while held, and also for the rest
+// of the frame (up to the next Flip) from the first read after a press that
+// was let go before any read saw it.
 int KeyPressCount(int key);  // presses since the last call for that key
 int KeyDown(int key);
 void ClearKeys();

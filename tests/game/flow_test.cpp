@@ -609,6 +609,55 @@ INSTANTIATE_TEST_SUITE_P(
                       FireCase{STATE_RESETTING, 0, true}, FireCase{STATE_PAUSED, 7, false},
                       FireCase{STATE_ENDING, 7, false}, FireCase{STATE_NOTSTARTED, 7, false}));
 
+// A click shorter than a frame, made between two frames, on the mouse or the pad.
+struct TapCase {
+  int state;
+  int controller;
+  int state_after;
+};
+
+void PrintTo(const TapCase& tap, std::ostream* out) {
+  *out << StateName(std::to_string(tap.state)) << (tap.controller == 1 ? ", mouse" : ", pad");
+}
+
+class FireTap : public FlowTest, public ::testing::WithParamInterface<TapCase> {};
+
+TEST_P(FireTap, CountsInTheFrameAfterItAndOnlyThere) {
+  const TapCase& tap = GetParam();
+  game_state = tap.state;
+  controller_mode = tap.controller;
+  if (tap.state == STATE_PLAYING) Block::Create(16, 8, 200, 200, 200, 1);  // the level goes on
+  const int tapped_at = backend_->flips() + 1;
+  backend_->SetFlipHook([this, tapped_at, tap](int flip) {
+    if (flip != tapped_at) return;
+    if (tap.controller == 1) {
+      backend_->QueueMouseClick(MOUSE_LEFT);
+    } else {
+      backend_->QueueJoystickButton(0, 0, true);
+      backend_->QueueJoystickButton(0, 0, false);
+    }
+  });
+
+  UpdateState(*vp_);
+  EXPECT_EQ(vp_->left_click, 0);
+  Flip(vsync);
+  UpdateState(*vp_);
+  EXPECT_EQ(vp_->left_click, 1);
+  EXPECT_EQ(game_state, tap.state_after);
+  if (tap.state_after != tap.state) return;
+  Flip(vsync);
+  UpdateState(*vp_);
+  EXPECT_EQ(vp_->left_click, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClickingStates, FireTap,
+    ::testing::Values(TapCase{STATE_PLAYING, 1, STATE_PLAYING},
+                      TapCase{STATE_PLAYING, 2, STATE_PLAYING},
+                      TapCase{STATE_LEVELCOMPLETE, 1, STATE_LEVELUP},
+                      TapCase{STATE_LEVELCOMPLETE, 2, STATE_LEVELUP},
+                      TapCase{STATE_GAMEOVER, 1, STATE_RESETTING}));
+
 // --- the pause ------------------------------------------------------------------
 
 class PauseTest : public FlowTest {

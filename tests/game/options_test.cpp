@@ -248,6 +248,29 @@ TEST_F(OptionsTest, HeldKeysTakeFortyOneFramesAcrossTheRangeIn32BitSteps) {
   }
 }
 
+// A tap shorter than a frame, between two frames, steps once.
+TEST_F(OptionsTest, AVolumeKeyTappedBetweenFramesStepsOnce) {
+  struct Tap {
+    int key;
+    float after;
+  };
+  for (const Tap& tap : {Tap{KEY_MINUS, 0.5f - 0.025f}, Tap{KEY_PAD_MINUS, 0.5f - 0.025f},
+                         Tap{KEY_PLUS, 0.5f + 0.025f}, Tap{KEY_PAD_PLUS, 0.5f + 0.025f}}) {
+    volume = 0.5f;
+    const int tapped_at = backend_->flips() + 1;
+    backend_->SetFlipHook([this, tapped_at, tap](int flip) {
+      if (flip == tapped_at) backend_->QueueKeyPress(tap.key);
+    });
+    UpdateVolume();
+    Flip(1);
+    UpdateVolume();
+    EXPECT_EQ(volume, tap.after) << "key " << tap.key;
+    Flip(1);
+    UpdateVolume();
+    EXPECT_EQ(volume, tap.after) << "key " << tap.key << ", the frame after";
+  }
+}
+
 TEST_F(OptionsTest, WheelStepsAre32BitSteps) {
   volume = 0.0f;
   float expected = 0.0f;

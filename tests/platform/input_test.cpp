@@ -59,6 +59,8 @@ TEST_F(InputTest, MouseButtonsCountPressesAndHoldState) {
   backend().QueueMouseButton(MOUSE_RIGHT, true);
   EXPECT_EQ(MousePressCount(MOUSE_LEFT), 2);
   EXPECT_EQ(MousePressCount(MOUSE_LEFT), 0);
+  EXPECT_EQ(MouseDown(MOUSE_LEFT), 1);  // clicked in this frame
+  Flip(1);
   EXPECT_EQ(MouseDown(MOUSE_LEFT), 0);
   EXPECT_EQ(MouseDown(MOUSE_RIGHT), 1);
   EXPECT_EQ(MousePressCount(MOUSE_RIGHT), 1);
@@ -286,6 +288,99 @@ TEST_F(InputTest, JoystickPortsAndButtonsOutsideTheRangeReadZero) {
   EXPECT_FLOAT_EQ(JoystickX(7), 0.0f);
   EXPECT_FLOAT_EQ(JoystickY(-2), 0.0f);
 }
+
+// The held reads of one button kind: its events, its read, its clear.
+struct HeldCase {
+  std::string name;
+  std::function<void(platform::HeadlessBackend&, bool down)> queue;
+  std::function<int()> read_down;
+  std::function<void()> clear;
+};
+
+void PrintTo(const HeldCase& held, std::ostream* out) { *out << held.name; }
+
+class HeldRead : public HeadlessTest, public ::testing::WithParamInterface<HeldCase> {
+ protected:
+  void QueueTap() {
+    GetParam().queue(backend(), true);
+    GetParam().queue(backend(), false);
+  }
+  int ReadDown() { return GetParam().read_down(); }
+  // Delivers what is queued without reading any button.
+  static void Pump() { static_cast<void>(AppTerminate()); }
+};
+
+TEST_P(HeldRead, APressLetGoBetweenTwoFramesReadsDownForTheWholeNextFrame) {
+  OpenWindow();
+  backend().SetFlipHook([this](int flip) {
+    if (flip == 1) QueueTap();
+  });
+  Flip(1);
+  EXPECT_EQ(ReadDown(), 1);
+  EXPECT_EQ(ReadDown(), 1);  // every read of the frame agrees
+  Flip(1);
+  EXPECT_EQ(ReadDown(), 0);
+}
+
+TEST_P(HeldRead, APressAfterTheFramesLastReadCountsInTheNextFrame) {
+  OpenWindow();
+  Flip(1);
+  EXPECT_EQ(ReadDown(), 0);
+  QueueTap();
+  Pump();
+  Flip(1);
+  EXPECT_EQ(ReadDown(), 1);
+  Flip(1);
+  EXPECT_EQ(ReadDown(), 0);
+}
+
+TEST_P(HeldRead, APressUnreadForAWholeFrameIsDropped) {
+  OpenWindow();
+  QueueTap();
+  Pump();
+  Flip(1);
+  Flip(1);
+  EXPECT_EQ(ReadDown(), 0);
+}
+
+TEST_P(HeldRead, AHeldButtonReadsUpAsSoonAsItIsLetGo) {
+  OpenWindow();
+  GetParam().queue(backend(), true);
+  EXPECT_EQ(ReadDown(), 1);
+  Flip(1);
+  EXPECT_EQ(ReadDown(), 1);
+  GetParam().queue(backend(), false);
+  EXPECT_EQ(ReadDown(), 0);  // in the same frame: its press was seen down
+  // Pressed and let go again within the frame, unseen: that press counts.
+  QueueTap();
+  EXPECT_EQ(ReadDown(), 1);
+}
+
+TEST_P(HeldRead, AClearDropsAPressLetGo) {
+  OpenWindow();
+  QueueTap();
+  Pump();
+  GetParam().clear();
+  EXPECT_EQ(ReadDown(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, HeldRead,
+    ::testing::Values(
+        HeldCase{"MouseLeft",
+                 [](platform::HeadlessBackend& b, bool down) {
+                   b.QueueMouseButton(MOUSE_LEFT, down);
+                 },
+                 [] { return MouseDown(MOUSE_LEFT); }, [] { ClearMouse(); }},
+        HeldCase{"MinusKey",
+                 [](platform::HeadlessBackend& b, bool down) { b.QueueKey(KEY_MINUS, down); },
+                 [] { return KeyDown(KEY_MINUS); }, [] { ClearKeys(); }},
+        HeldCase{"PadButton",
+                 [](platform::HeadlessBackend& b, bool down) {
+                   b.QueueJoystickButton(0, 0, down);
+                 },
+                 [] { return JoystickDown(0, 0); }, [] { ClearJoystick(0); }}),
+    [](const ::testing::TestParamInfo<HeldCase>& param_info) { return param_info.param.name; });
 
 TEST_F(InputTest, InputIsDeliveredAtFlip) {
   OpenWindow();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -324,6 +325,15 @@ TEST_F(SoundFileTest, MissingFilesAndFoldersGiveSilentSounds) {
 TEST_F(SoundFileTest, OtherSoundsStillLoadAfterABadOne) {
   EXPECT_EQ(LoadSound(WriteTemp("half", Prefix(good_, good_.size() / 2)), 0)->frames(), 0u);
   EXPECT_EQ(LoadSound(SourcePath("sounds/set1/beep.ogg"), 0)->frames(), 8820u);
+}
+
+// The file is read by LoadSound itself: what happens to it afterwards (the
+// program changing folder, the file replaced) does not reach the sound.
+TEST_F(SoundFileTest, TheFileIsReadAtLoad) {
+  const std::string path = WriteTemp("read_at_load", good_);
+  const SoundRef sound = LoadSound(path, 0);
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_EQ(sound->frames(), DecodeOggVorbis(good_, 44100).size() / 2);
 }
 
 TEST(LoadSoundTest, DecodesToTheDeviceRate) {

@@ -1,5 +1,6 @@
 // sdl_flip_test.cpp -- Flip(1) under the X server: it renders the frame
-// before it sleeps, and asks the server for events once a frame. The calls
+// before it sleeps, asks the server for events once a frame, and swaps no
+// frame of black over black after the display opens. The calls
 // into GL, SDL and the sleep are watched by wrapping them in this program.
 // How fast and how evenly it shows frames is measured in bench/flip_bench.
 #include <gtest/gtest.h>
@@ -23,8 +24,10 @@ class SdlFlip : public ::testing::Test {
     SKIP_WITHOUT_DISPLAY();
     ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
     ResetDrawing();
+    SetClearColor(0, 0, 32);
+    Cls();
+    Flip(1);  // the first frame with something in it starts the schedule
     SetClearColor(0, 0, 0);
-    Flip(1);  // the first frame starts the schedule
     TheWatch() = call_watch::Watch{};
   }
   void TearDown() override {
@@ -82,6 +85,32 @@ TEST_F(SdlFlip, AsksForEventsAtEveryFlipAndAfterAPause) {
     EXPECT_EQ(Pumps(), 1) << "pause pass " << pass;
   }
   TheWatch().on = false;
+}
+
+// Right after the display opens both its buffers are black: frames that only
+// clear to black show nothing new and are not swapped, though the events are
+// still asked for at each; the first frame with something in it is swapped.
+TEST(SdlFirstFrames, BlackOverBlackIsNotSwapped) {
+  SKIP_WITHOUT_DISPLAY();
+  ASSERT_EQ(OpenDisplay(1024, 768, 0, 60, 0), 1);
+  ResetDrawing();
+  SetClearColor(0, 0, 0);
+  TheWatch() = call_watch::Watch{};
+  TheWatch().on = true;
+  for (int frame = 0; frame < 3; ++frame) {
+    Cls();
+    Flip(1);
+  }
+  const std::string blank_frames = TheWatch().calls;
+  SetClearColor(0, 0, 64);
+  Cls();
+  Flip(1);
+  TheWatch().on = false;
+  EXPECT_EQ(std::count(blank_frames.begin(), blank_frames.end(), 'w'), 0) << blank_frames;
+  EXPECT_EQ(std::count(blank_frames.begin(), blank_frames.end(), 'p'), 3) << blank_frames;
+  EXPECT_EQ(std::count(TheWatch().calls.begin(), TheWatch().calls.end(), 'w'), 1)
+      << TheWatch().calls;
+  CloseDisplay();
 }
 
 }  // namespace

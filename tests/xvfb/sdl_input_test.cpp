@@ -1,6 +1,7 @@
 // sdl_input_test.cpp -- SDL's events through the real backend into the polled
-// input: key codes, repeats, mouse buttons, motion, wheel, close requests,
-// pads (SDL's virtual joysticks) with hot-plugging, and the pointer warp.
+// input: key codes, repeats, mouse buttons, presses shorter than a frame,
+// motion, wheel, close requests, pads (SDL's virtual joysticks) with
+// hot-plugging, and the pointer warp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -125,6 +126,23 @@ TEST_F(SdlInput, MouseButtons) {
       EXPECT_EQ(MouseDown(button), 0);
     }
   }
+}
+
+// Pressed and let go again between two frames, as an instant click or tap
+// comes: the held reads see it through the next frame, and only that one.
+TEST_F(SdlInput, APressLetGoBetweenFramesReadsDownForTheNextFrame) {
+  PushMouseButton(SDL_BUTTON_LEFT, true);
+  PushMouseButton(SDL_BUTTON_LEFT, false);
+  PushKey(SDL_SCANCODE_MINUS, SDLK_MINUS, true);
+  PushKey(SDL_SCANCODE_MINUS, SDLK_MINUS, false);
+  Flip(0);
+  for (int read = 1; read <= 2; ++read) {
+    EXPECT_EQ(MouseDown(MOUSE_LEFT), 1) << "read " << read;
+    EXPECT_EQ(KeyDown(KEY_MINUS), 1) << "read " << read;
+  }
+  Flip(0);
+  EXPECT_EQ(MouseDown(MOUSE_LEFT), 0);
+  EXPECT_EQ(KeyDown(KEY_MINUS), 0);
 }
 
 // Positions and movement in display pixels, read in logical units.

@@ -162,7 +162,9 @@ class SdlBackend final : public Backend {
   }
 
   void Draw(const DrawCall& call) override {
-    if (open_) renderer_.Draw(call);
+    if (!open_) return;
+    if (!ClearsToBlack(call)) both_buffers_black_ = false;
+    renderer_.Draw(call);
   }
   TextureId CreateTexture(const Rgba8Image& image, int flags) override {
     return renderer_.CreateTexture(image, flags);
@@ -208,6 +210,10 @@ class SdlBackend final : public Backend {
   void ProbeVsync();
   void BlankBothBuffers();
   void SetSwapInterval(int interval);
+  static bool ClearsToBlack(const DrawCall& call) {
+    return call.op == DrawOp::kCls && call.state.clear_red <= 0 && call.state.clear_green <= 0 &&
+           call.state.clear_blue <= 0;
+  }
   void HandleWindowEvent(const SDL_WindowEvent& event, InputSink& sink, bool& close_sent);
   // Where the display is shown in the window (letterboxed when the window
   // was resized from outside): its top-left corner in window coordinates,
@@ -242,6 +248,9 @@ class SdlBackend final : public Backend {
   int vsync_interval_ = 0;             // the swap interval that holds the rate; 0 none
   bool open_ = false;
   bool sdl_running_ = true;
+  // Since the display was blanked nothing but black was drawn, and its size
+  // has not changed: a frame would show black over black.
+  bool both_buffers_black_ = false;
 };
 
 bool SdlBackend::OpenDisplay(int width, int height, int depth, int hertz, std::string& error) {
@@ -431,6 +440,7 @@ void SdlBackend::BlankBothBuffers() {
   renderer_.ClearAll();
   SDL_GL_SwapWindow(window_);
   renderer_.ClearAll();
+  both_buffers_black_ = true;
 }
 
 void SdlBackend::SetSwapInterval(int interval) {
@@ -462,6 +472,12 @@ void SdlBackend::Present(int sync) {
   }
   // A grab of the frame before is in by now: the GPU is done with it.
   reader_.CollectEarlier();
+  // Black over black shows nothing new: no swap and no wait, and the frame
+  // grid starts with the first frame that shows something.
+  if (both_buffers_black_) {
+    pump_gate_.FrameShown();
+    return;
+  }
   // Rendered before any wait, so the swap only shows the frame.
   renderer_.FinishFrame();
   glFlush();
@@ -557,6 +573,7 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& event, InputSink& sink
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       if (open_) UpdateTarget();
+      both_buffers_black_ = false;  // a new drawable's pixels are undefined
       break;
     default:
       break;
