@@ -572,8 +572,13 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& event, InputSink& sink
       close_sent = true;
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      if (open_) UpdateTarget();
-      both_buffers_black_ = false;  // a new drawable's pixels are undefined
+      // A new drawable's pixels are undefined, and the driver may draw into
+      // the old size until the next swap: both buffers are blanked at the
+      // new size at once.
+      if (open_) {
+        UpdateTarget();
+        BlankBothBuffers();
+      }
       break;
     default:
       break;
